@@ -1,0 +1,112 @@
+#include "ascii_collation.h"
+
+#include <array>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+struct Weights {
+  std::array<std::uint8_t, 256> primary{};    // 0: none
+  std::array<std::uint8_t, 256> secondary{};  // 0: none (NUL)
+};
+
+constexpr Weights MakeWeights() {
+  Weights w;
+  std::uint8_t next = 1;
+  // Space, then the tailored whitespace and punctuation, in this order.
+  constexpr std::string_view kTailored = " \t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+  for (char c : kTailored) w.primary[static_cast<unsigned char>(c)] = next++;
+  for (char c = '0'; c <= '9'; ++c) w.primary[static_cast<unsigned char>(c)] = next++;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    w.primary[static_cast<unsigned char>(c)] = next;
+    w.primary[static_cast<unsigned char>(c - 'a' + 'A')] = next++;
+  }
+  // Everything with a primary weight has the common secondary weight; the
+  // ignorables follow it, in the order of the tailoring.
+  for (int c = 0; c < 128; ++c) {
+    if (w.primary[c] != 0) w.secondary[c] = 1;
+  }
+  std::uint8_t second = 2;
+  for (int c = 0x01; c <= 0x08; ++c) w.secondary[c] = second++;
+  for (int c = 0x0e; c <= 0x1f; ++c) w.secondary[c] = second++;
+  w.secondary[0x7f] = second++;
+  w.secondary['\''] = second++;
+  w.secondary['-'] = second++;
+  return w;
+}
+
+constexpr Weights kWeights = MakeWeights();
+
+// Compares the sequences of non-zero weights that `table` gives a and b.
+int CompareLevel(std::string_view a, std::string_view b,
+                 const std::array<std::uint8_t, 256>& table) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && table[static_cast<unsigned char>(a[i])] == 0) ++i;
+    while (j < b.size() && table[static_cast<unsigned char>(b[j])] == 0) ++j;
+    if (i == a.size() || j == b.size()) return (i < a.size()) - (j < b.size());
+    int d = table[static_cast<unsigned char>(a[i])] - table[static_cast<unsigned char>(b[j])];
+    if (d != 0) return d;
+    ++i;
+    ++j;
+  }
+}
+
+unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+int CompareFolded(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t k = 0; k < n; ++k) {
+    int d =
+        FoldAscii(static_cast<unsigned char>(a[k])) - FoldAscii(static_cast<unsigned char>(b[k]));
+    if (d != 0) return d;
+  }
+  return (a.size() > n) - (b.size() > n);
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  // Eight bytes at a time.
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; n > 0; ++p, --n) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
+
+int CompareAscii(std::string_view a, std::string_view b) {
+  if (int d = CompareLevel(a, b, kWeights.primary)) return d;
+  if (int d = CompareLevel(a, b, kWeights.secondary)) return d;
+  return CompareFolded(a, b);
+}
+
+AsciiPrefix PrefixOf(std::string_view line) {
+  std::uint64_t packed[2] = {0, 0};
+  int taken = 0;
+  for (char c : line) {
+    std::uint8_t w = kWeights.primary[static_cast<unsigned char>(c)];
+    if (w == 0) continue;
+    std::uint64_t& slot = packed[taken < 8 ? 0 : 1];
+    slot = (slot << 8) | w;
+    if (++taken == kAsciiPrefixWeights) break;
+  }
+  // Left-align what was taken so that a shorter run of weights sorts first.
+  if (taken == 0) {
+    // nothing weighed
+  } else if (taken < 8) {
+    packed[0] <<= 8 * (8 - taken);
+  } else {
+    packed[1] <<= 8 * (kAsciiPrefixWeights - taken);
+  }
+  return {packed[0], static_cast<std::uint32_t>(packed[1])};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,122 @@
+#include "icu_collation.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// Appends c to rules as an ICU escape, so no character needs quoting.
+void AppendEscaped(std::u16string& rules, char16_t c) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  rules += u"\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) rules += kHex[(c >> shift) & 0xF];
+}
+
+std::u16string MakeRules() {
+  std::u16string rules = u"&";
+  AppendEscaped(rules, u' ');
+  for (char16_t c : std::u16string_view(u"\t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>")) {
+    rules += u" < ";
+    AppendEscaped(rules, c);
+  }
+  rules += u" &[last primary ignorable]";
+  std::vector<char16_t> ignorables;
+  for (char16_t c = 0x01; c <= 0x08; ++c) ignorables.push_back(c);
+  for (char16_t c = 0x0E; c <= 0x1F; ++c) ignorables.push_back(c);
+  for (char16_t c :
+       {u'\x7F', u'\x81', u'\x8D', u'\x8F', u'\x90', u'\x9D', u'\'', u'-', u'\u2013', u'\u2014'}) {
+    ignorables.push_back(c);
+  }
+  for (char16_t c : ignorables) {
+    rules += u" << ";
+    AppendEscaped(rules, c);
+  }
+  return rules;
+}
+
+std::u16string DecodeUtf8(std::string_view line) {
+  std::u16string out(line.size(), u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, line.data(),
+                       static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("UTF-8 decoding failed");
+  out.resize(static_cast<size_t>(length));
+  return out;
+}
+
+// Appends the UTF-8 form of ICU's default case folding of text.
+void AppendFoldedUtf8(const std::u16string& text, std::string* out) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::u16string folded(text.size() * 3 + 1, u'\0');
+  int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
+                            static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("case folding failed");
+  status = U_ZERO_ERROR;
+  int32_t bytes = 0;
+  u_strToUTF8(nullptr, 0, &bytes, folded.data(), n, &status);
+  status = U_ZERO_ERROR;
+  size_t start = out->size();
+  out->resize(start + static_cast<size_t>(bytes));
+  u_strToUTF8(out->data() + start, bytes, nullptr, folded.data(), n, &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+    throw std::runtime_error("UTF-8 encoding failed");
+  }
+}
+
+}  // namespace
+
+const std::u16string& TailoringRules() {
+  static const std::u16string rules = MakeRules();
+  return rules;
+}
+
+IcuCollator::IcuCollator(bool natural) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError parse_error;
+  const std::u16string& rules = TailoringRules();
+  collator_ = ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
+                             UCOL_SECONDARY, &parse_error, &status);
+  if (U_FAILURE(status)) {
+    throw std::runtime_error(std::string("cannot open the collator: ") + u_errorName(status));
+  }
+  ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+  ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, natural ? UCOL_ON : UCOL_OFF, &status);
+  if (U_FAILURE(status)) {
+    ucol_close(collator_);
+    throw std::runtime_error(std::string("cannot set up the collator: ") + u_errorName(status));
+  }
+}
+
+IcuCollator::~IcuCollator() { ucol_close(collator_); }
+
+const IcuCollator& IcuCollator::Get(bool natural) {
+  thread_local std::unique_ptr<IcuCollator> collators[2];
+  std::unique_ptr<IcuCollator>& slot = collators[natural ? 1 : 0];
+  if (!slot) slot.reset(new IcuCollator(natural));
+  return *slot;
+}
+
+void IcuCollator::AppendKey(std::string_view line, TextEncoding encoding, std::string* out) const {
+  std::u16string text =
+      encoding == TextEncoding::kUtf8 ? DecodeUtf8(line) : DecodeWindows1252(line);
+  const auto length = static_cast<int32_t>(text.size());
+  size_t start = out->size();
+  // The key ends with a zero byte and holds no other, so whatever follows
+  // it only counts when the keys are equal.
+  int32_t size = ucol_getSortKey(collator_, text.data(), length, nullptr, 0);
+  out->resize(start + static_cast<size_t>(size));
+  ucol_getSortKey(collator_, text.data(), length, reinterpret_cast<uint8_t*>(out->data() + start),
+                  size);
+  if (encoding == TextEncoding::kUtf8) {
+    AppendFoldedUtf8(text, out);
+  } else {
+    *out += FoldWindows1252(line);
+  }
+}
+
+}  // namespace quorvel

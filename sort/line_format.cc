@@ -1,0 +1,48 @@
+#include "line_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel {
+
+TextExtent FindText(std::string_view contents) {
+  size_t mark = contents.find(kEndOfFileMark);
+  if (mark == std::string_view::npos) return {contents, false};
+  bool padding_only = std::all_of(contents.begin() + static_cast<std::ptrdiff_t>(mark),
+                                  contents.end(), [](char c) { return c == kEndOfFileMark; });
+  return {contents.substr(0, mark), !padding_only};
+}
+
+namespace {
+
+// The first CR or LF in [p, end), or end.
+const char* FindLineEnd(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (*p == '\n' || *p == '\r') return p;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // Counting first lets the vector be allocated once, at its final size.
+  size_t count = 0;
+  for (const char* q = p; (q = FindLineEnd(q, end)) < end;) {
+    ++count;
+    q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
+  }
+  std::vector<std::string_view> lines;
+  lines.reserve(count + 1);
+  while (p < end) {
+    const char* eol = FindLineEnd(p, end);
+    lines.emplace_back(p, static_cast<size_t>(eol - p));
+    if (eol == end) break;
+    p = eol + ((*eol == '\r' && eol + 1 < end && eol[1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// The byte that marks the end of the text (Ctrl-Z).
+inline constexpr char kEndOfFileMark = '\x1a';
+
+// Where the text of a file's contents ends.
+struct TextExtent {
+  std::string_view text;         // the contents before the first end-of-file mark
+  bool text_after_mark = false;  // a byte other than the mark follows that mark
+};
+
+// Finds the text in `contents`: all of it, or what precedes the first
+// end-of-file mark. Marks that only padding marks follow end the text quietly.
+TextExtent FindText(std::string_view contents);
+
+// Splits text into lines. A line ends at CR LF, at a lone LF, or at a CR that
+// no LF follows; the line end is not part of the line. Text after the last
+// line end is one more line, so text that ends with a line end yields no empty
+// last line and empty text yields no lines. The views point into `text`.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The line end every written line gets, the last one included.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace quorvel

@@ -1,0 +1,101 @@
+#include "string_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "atomic_file.h"
+#include "error.h"
+#include "line_format.h"
+#include "line_order.h"
+
+namespace quorvel {
+namespace {
+
+// Copies of appended texts are gathered into buffers of this size.
+constexpr size_t kArenaSize = 64 * 1024;
+// Written files are composed in pieces of this size.
+constexpr size_t kWriteBufferSize = 1 << 20;
+
+}  // namespace
+
+void TStringList::LoadFromFile(Env& env, const std::string& name) {
+  Clear();
+  auto contents = std::make_shared<std::string>();
+  if (!env.ReadFile(name, contents.get())) throw CannotOpenFile(name);
+  TextExtent extent = FindText(*contents);
+  if (extent.text_after_mark) throw TextAfterEndOfFileMark(name);
+  entries_ = SplitLines(extent.text);
+  buffers_.push_back(std::move(contents));
+}
+
+void TStringList::SaveToFile(Env& env, const std::string& name, unsigned mode) const {
+  WriteFileAtomically(env, name, mode, [this](WritableFile& file) {
+    std::string buffer;
+    buffer.reserve(kWriteBufferSize);
+    for (std::string_view entry : entries_) {
+      if (buffer.size() + entry.size() + kLineEnd.size() > kWriteBufferSize && !buffer.empty()) {
+        if (!file.Append(buffer)) return false;
+        buffer.clear();
+      }
+      if (entry.size() >= kWriteBufferSize) {
+        if (!file.Append(entry) || !file.Append(kLineEnd)) return false;
+        continue;
+      }
+      buffer += entry;
+      buffer += kLineEnd;
+    }
+    return buffer.empty() || file.Append(buffer);
+  });
+}
+
+void TStringList::Put(size_t i, std::string_view text) { entries_[i] = Store(text); }
+
+void TStringList::Put(size_t i, const TStringList& from, size_t j) {
+  Share(from);
+  entries_[i] = from.entries_[j];
+}
+
+void TStringList::Append(std::string_view text) { entries_.push_back(Store(text)); }
+
+void TStringList::Append(const TStringList& from, size_t i) {
+  Share(from);
+  entries_.push_back(from.entries_[i]);
+}
+
+void TStringList::Sort(const LineOrder& order) { order.Sort(entries_); }
+
+void TStringList::Clear() {
+  entries_.clear();
+  buffers_.clear();
+  arena_.reset();
+}
+
+std::string_view TStringList::Store(std::string_view text) {
+  if (text.size() > kArenaSize / 4) {
+    // Large texts get a buffer of their own.
+    auto own = std::make_shared<const std::string>(text);
+    std::string_view stored(*own);
+    buffers_.push_back(std::move(own));
+    return stored;
+  }
+  if (!arena_ || arena_->capacity() - arena_->size() < text.size()) {
+    arena_ = std::make_shared<std::string>();
+    arena_->reserve(kArenaSize);
+    buffers_.push_back(arena_);
+  }
+  // Never beyond the reserved capacity, so earlier entries never move.
+  size_t start = arena_->size();
+  arena_->append(text);
+  return std::string_view(arena_->data() + start, text.size());
+}
+
+void TStringList::Share(const TStringList& from) {
+  if (&from == this) return;
+  for (const Buffer& buffer : from.buffers_) {
+    if (std::find(buffers_.begin(), buffers_.end(), buffer) == buffers_.end()) {
+      buffers_.push_back(buffer);
+    }
+  }
+}
+
+}  // namespace quorvel

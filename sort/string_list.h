@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "env.h"
+
+namespace quorvel {
+
+class LineOrder;
+
+// An ordered list of texts (entries), kept in the order they were added.
+// Entries are immutable shared text, like reference-counted strings: copying
+// an entry from another list shares its bytes instead of copying them. Any
+// entry may hold any bytes, NUL included, and be of any length.
+class TStringList {
+ public:
+  TStringList() = default;
+  TStringList(const TStringList&) = delete;
+  TStringList& operator=(const TStringList&) = delete;
+
+  // Empties the list, then appends the lines of the file `name` by the
+  // reading rules (see line_format.h). Throws CannotOpenFile(name) when the
+  // file cannot be read, and TextAfterEndOfFileMark(name) when text follows
+  // an end-of-file mark; the list is then empty.
+  void LoadFromFile(Env& env, const std::string& name);
+
+  // Replaces the file `name` with every entry followed by CR LF (an empty
+  // list gives an empty file), atomically, with permission bits `mode`. See
+  // WriteFileAtomically for what happens to links and on failure.
+  void SaveToFile(Env& env, const std::string& name, unsigned mode) const;
+
+  // The number of entries.
+  size_t Count() const { return entries_.size(); }
+
+  // Entry i (i < Count()), whole. Valid until the entry is replaced or the
+  // list is emptied or destroyed.
+  std::string_view Get(size_t i) const { return entries_[i]; }
+
+  // All entries, in order.
+  const std::vector<std::string_view>& Entries() const { return entries_; }
+
+  // Replaces the text of entry i (i < Count()) with a copy of text.
+  void Put(size_t i, std::string_view text);
+  // Replaces the text of entry i with entry j of `from`, sharing its bytes.
+  void Put(size_t i, const TStringList& from, size_t j);
+
+  // Adds a copy of text as the last entry.
+  void Append(std::string_view text);
+  // Adds entry i of `from` as the last entry, sharing its bytes.
+  void Append(const TStringList& from, size_t i);
+
+  // Makes room for `count` entries in all, so that appending up to that
+  // many allocates nothing further for the list itself.
+  void Reserve(size_t count) { entries_.reserve(count); }
+
+  // Puts the entries in ascending order by `order`. Entries that compare
+  // equal keep their order; fewer than two entries stay unchanged.
+  void Sort(const LineOrder& order);
+
+  // Removes every entry.
+  void Clear();
+
+ private:
+  using Buffer = std::shared_ptr<const std::string>;
+
+  // Stores a copy of text in this list's buffers and returns it.
+  std::string_view Store(std::string_view text);
+  // Makes this list keep every buffer of `from` alive.
+  void Share(const TStringList& from);
+
+  std::vector<std::string_view> entries_;
+  std::vector<Buffer> buffers_;         // the bytes entries_ point into
+  std::shared_ptr<std::string> arena_;  // the buffer Store is filling, if any
+};
+
+}  // namespace quorvel

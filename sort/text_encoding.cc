@@ -1,0 +1,80 @@
+#include "text_encoding.h"
+
+#include <unicode/utf8.h>
+
+#include <array>
+
+#include "ascii_collation.h"
+
+namespace quorvel {
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F; the rest equal their Latin-1 code points.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr std::array<unsigned char, 256> MakeFoldTable() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c + 32);
+  for (int c = 0xC0; c <= 0xDE; ++c) {
+    if (c != 0xD7) t[c] = static_cast<unsigned char>(c + 32);  // not the multiplication sign
+  }
+  t[0x8A] = 0x9A;  // Š
+  t[0x8C] = 0x9C;  // Œ
+  t[0x8E] = 0x9E;  // Ž
+  t[0x9F] = 0xFF;  // Ÿ
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t n = text.size();
+  size_t p = 0;
+  while (p < n) {
+    if (s[p] < 0x80) {
+      ++p;
+      continue;
+    }
+    // A character takes at most four bytes, so each step looks at four.
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(n - p < 4 ? n - p : 4);
+    UChar32 c;
+    U8_NEXT(s + p, i, length, c);
+    if (c < 0) return false;
+    p += static_cast<size_t>(i);
+  }
+  return true;
+}
+
+TextEncoding DetectEncoding(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    if (!IsAscii(line) && !IsValidUtf8(line)) return TextEncoding::kWindows1252;
+  }
+  return TextEncoding::kUtf8;
+}
+
+std::u16string DecodeWindows1252(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    out.push_back(c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : static_cast<char16_t>(c));
+  }
+  return out;
+}
+
+std::string FoldWindows1252(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) ch = static_cast<char>(kFold[static_cast<unsigned char>(ch)]);
+  return out;
+}
+
+}  // namespace quorvel

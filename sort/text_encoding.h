@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// How the bytes of a unit are read as characters, for comparison only; the
+// bytes themselves are never changed.
+enum class TextEncoding { kUtf8, kWindows1252 };
+
+// UTF-8 when every line is valid UTF-8 (then so is the whole text, whose line
+// ends are ASCII), otherwise Windows-1252.
+TextEncoding DetectEncoding(const std::vector<std::string_view>& lines);
+
+// True when text is well-formed UTF-8 (no surrogates, no overlong forms).
+bool IsValidUtf8(std::string_view text);
+
+// Decodes Windows-1252 to UTF-16. The five bytes it leaves undefined (81 8D
+// 8F 90 9D) become the C1 controls of the same value.
+std::u16string DecodeWindows1252(std::string_view text);
+
+// Folds the letters of Windows-1252 text to lower case, byte for byte.
+std::string FoldWindows1252(std::string_view text);
+
+}  // namespace quorvel
