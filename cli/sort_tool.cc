@@ -1,0 +1,50 @@
+#include "sort_tool.h"
+
+#include <algorithm>
+
+#include "cli/unified_diff.h"
+#include "sort/error.h"
+#include "sort/sort_form_unit.h"
+#include "sort/sort_run.h"
+
+namespace quorvel {
+namespace {
+
+// Runs mode on one file and returns its exit status.
+int RunOne(ToolMode mode, const SortOptions& options, const std::string& file, std::ostream& out) {
+  if (mode == ToolMode::kSort) {
+    const bool sorted = SortFormUnit(file, options);
+    out << file << (sorted ? ": sorted" : ": no declaration block") << '\n';
+    return kExitOk;
+  }
+  SortRun run(file, options);
+  if (mode == ToolMode::kCheck) {
+    if (!run.ChangesOrder()) return kExitOk;
+    out << file << ": not sorted\n";
+    return kExitNotSorted;
+  }
+  if (run.ChangesOrder()) out << UnifiedDiff(file, run.Lines(), run.SortedLines());
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunSortTool(ToolMode mode, bool natural, const std::vector<std::string>& files,
+                std::ostream& out, std::ostream& err) {
+  SortOptions options;
+  options.natural = natural;
+  int status = kExitOk;
+  for (const std::string& file : files) {
+    try {
+      status = std::max(status, RunOne(mode, options, file, out));
+    } catch (const Error& e) {
+      out.flush();
+      err << "quorvel-sort: " << e.what() << ".\n";
+      status = kExitError;
+    }
+  }
+  out.flush();
+  return status;
+}
+
+}  // namespace quorvel
