@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   auto* check_option =
       app.add_flag("--check", check, "Write nothing; list each FILE whose block is not in order");
-  auto* diff_option =
-      app.add_flag("--diff", diff, "Write nothing; print a unified diff of what sorting would move");
+  auto* diff_option = app.add_flag(
+      "--diff", diff, "Write nothing; print a unified diff of what sorting would move");
   check_option->excludes(diff_option);
   app.add_flag("--natural", natural, "Compare runs of digits by their value (Button2 < Button10)");
   app.add_option("FILE", files, "Delphi form units (.pas)")->required();
@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "quorvel-sort: " << e.what() << "\nTry 'quorvel-sort --help' for more information.\n";
+    std::cerr << "quorvel-sort: " << e.what()
+              << "\nTry 'quorvel-sort --help' for more information.\n";
     return quorvel::kExitError;
   }
   quorvel::ToolMode mode = check  ? quorvel::ToolMode::kCheck

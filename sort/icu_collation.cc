@@ -9,19 +9,24 @@
 namespace quorvel {
 namespace {
 
-// Appends c to rules as an ICU escape, so no character needs quoting.
-void AppendEscaped(std::u16string& rules, char16_t c) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  rules += u"\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) rules += kHex[(c >> shift) & 0xF];
+// Appends c to rules as a literal: quoted, and the apostrophe doubled, as
+// the rule syntax requires for controls and syntax characters.
+void AppendLiteral(std::u16string& rules, char16_t c) {
+  if (c == u'\'') {
+    rules += u"''";
+  } else {
+    rules += u'\'';
+    rules += c;
+    rules += u'\'';
+  }
 }
 
 std::u16string MakeRules() {
   std::u16string rules = u"&";
-  AppendEscaped(rules, u' ');
+  AppendLiteral(rules, u' ');
   for (char16_t c : std::u16string_view(u"\t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>")) {
     rules += u" < ";
-    AppendEscaped(rules, c);
+    AppendLiteral(rules, c);
   }
   rules += u" &[last primary ignorable]";
   std::vector<char16_t> ignorables;
@@ -33,7 +38,7 @@ std::u16string MakeRules() {
   }
   for (char16_t c : ignorables) {
     rules += u" << ";
-    AppendEscaped(rules, c);
+    AppendLiteral(rules, c);
   }
   return rules;
 }

@@ -1,0 +1,135 @@
+// Finding the declaration block by its marker lines.
+#include "sort/declaration_block.h"
+#include "tests/support/case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+struct ScanCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::optional<std::pair<size_t, size_t>> block;  // first, last
+};
+
+std::optional<std::pair<size_t, size_t>> FindBlock(const std::vector<std::string>& lines) {
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  std::optional<DeclarationBlock> block = FindDeclarationBlock(views);
+  if (!block) return std::nullopt;
+  return std::make_pair(block->first, block->last);
+}
+
+class Scan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(Scan, FindsTheBlock) { EXPECT_EQ(FindBlock(GetParam().lines), GetParam().block); }
+
+// The class line with "class(TForm)" starting at byte `column` (counting from 1).
+std::string ClassLineAt(size_t column) {
+  std::string line = "  TForm1 = ";
+  line.insert(2, column - 1 - line.size(), ' ');
+  return line + "class(TForm)";
+}
+
+const std::optional<std::pair<size_t, size_t>> kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Scan,
+    ::testing::Values(
+        ScanCase{"Typical",
+                 {"type", "  TForm1 = class(TForm)", "    Edit1: TEdit;", "    Button1: TButton;",
+                  "    Label1: TLabel;", "    Bevel1: TBevel;",
+                  "    procedure Button1Click(Sender: TObject);", "  private", "  end;"},
+                 std::make_pair(2, 5)},
+        ScanCase{"EndsAtPrivateWithoutHandlers",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton;", "  private",
+                  "  end;"},
+                 std::make_pair(1, 2)},
+        ScanCase{
+            "OneComponent", {"  TForm1 = class(TForm)", "    B: TButton;", "  private"}, kNone},
+        ScanCase{"NoComponents", {"  TForm1 = class(TForm)", "  private"}, kNone},
+        ScanCase{"NoClassLine", {"  TForm1 = class(TForm1)", "a", "b", "  private"}, kNone},
+        ScanCase{"ClassLineInOtherCase", {"  TForm1 = Class(TForm)", "a", "b", "  private"}, kNone},
+        ScanCase{"ClassLineWithBlank", {"  TForm1 = class (TForm)", "a", "b", "  private"}, kNone},
+        ScanCase{
+            "EndBeforeStart",
+            {"unit Unit1;", "{ procedure list }", "  TForm1 = class(TForm)", "a", "b", "  private"},
+            kNone},
+        ScanCase{
+            "ComponentNamedAfterMarker",
+            {"  TForm1 = class(TForm)", "a", "b", "    privateLabel: TLabel;", "c", "  private"},
+            std::make_pair(1, 2)},
+        ScanCase{
+            "MarkerAt69thByte", {ClassLineAt(69), "a", "b", "  private"}, std::make_pair(1, 2)},
+        ScanCase{"MarkerAt70thByteIsCut", {ClassLineAt(70), "a", "b", "  private"}, kNone},
+        ScanCase{"EndMarkerBeyond80thByteIsUnseen",
+                 {"  TForm1 = class(TForm)", "a", "b", std::string(80, ' ') + "private", "c",
+                  "  private"},
+                 std::make_pair(1, 4)},
+        ScanCase{"FirstClassLineCounts",
+                 {"  TForm1 = class(TForm)", "a", "b", "  TForm2 = class(TForm)", "c", "  private"},
+                 std::make_pair(1, 4)},
+        ScanCase{"EndMarkerOnLineZeroLeavesTheEndUnset",
+                 {"procedure", "  TForm1 = class(TForm)", "a", "b", "  private"},
+                 std::make_pair(2, 3)},
+        ScanCase{"BlankAndCommentLinesBelong",
+                 {"  TForm1 = class(TForm)", "", "    { buttons }", "    A: TButton;",
+                  "    procedure X;"},
+                 std::make_pair(1, 3)},
+        ScanCase{"ClassWithOnlyAPublicSection",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton;", "  public",
+                  "  end;", "implementation", "end."},
+                 std::make_pair(1, 2)},
+        ScanCase{"ClassEndWithoutSections",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton;", "  end;", "var",
+                  "  Form1: TForm1;"},
+                 std::make_pair(1, 2)},
+        ScanCase{
+            "SectionWordBeforeClassLineDoesNotCount",
+            {"type", "  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton;", "  private"},
+            std::make_pair(2, 3)},
+        ScanCase{"SectionEndsBeforeEarlierMarker",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton;", "  published",
+                  "    C: TButton;", "    procedure X;"},
+                 std::make_pair(1, 2)},
+        ScanCase{"SectionEndingTheBlockTooEarly",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "  end;", "  private"},
+                 kNone}),
+    testing::CaseName());
+
+struct SectionCase {
+  const char* line;
+  bool starts_section;
+};
+
+class SectionStart : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(SectionStart, RecognisesWhatEndsTheFields) {
+  EXPECT_EQ(StartsClassSection(GetParam().line), GetParam().starts_section) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SectionStart,
+    ::testing::Values(
+        SectionCase{"  end;", true}, SectionCase{"end", true}, SectionCase{"  END;", true},
+        SectionCase{"\tpublic", true}, SectionCase{"  protected", true},
+        SectionCase{"  published", true}, SectionCase{"  strict private", true},
+        SectionCase{"    function Foo: Integer;", true},
+        SectionCase{"    constructor Create;", true},
+        SectionCase{"    destructor Destroy; override;", true},
+        SectionCase{"    property Caption: string;", true},
+        SectionCase{"    class procedure Foo;", true}, SectionCase{"    operator Add;", true},
+        SectionCase{"  type", true}, SectionCase{"  var", true}, SectionCase{"  const", true},
+        SectionCase{"  {$IFDEF DEBUG}", true}, SectionCase{"  [Weak]", true},
+        SectionCase{"    Ending: TLabel;", false}, SectionCase{"    end_: TLabel;", false},
+        SectionCase{"    Public1: TLabel;", false}, SectionCase{"    { comment }", false},
+        SectionCase{"", false}, SectionCase{"    Button1: TButton;", false},
+        SectionCase{"    varName: TEdit;", false}),
+    [](const auto& c) { return "Line" + std::to_string(c.index); });
+
+}  // namespace
+}  // namespace quorvel

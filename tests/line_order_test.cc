@@ -1,0 +1,182 @@
+// The comparison: the tailored collation, its ASCII fast path, ties and
+// stability.
+#include "sort/line_order.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "sort/ascii_collation.h"
+#include "sort/icu_collation.h"
+#include "sort/text_encoding.h"
+#include "tests/support/case_name.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct OrderCase {
+  const char* name;
+  std::vector<std::string> ascending;
+  TextEncoding encoding = TextEncoding::kUtf8;
+  bool natural = false;
+};
+
+class Ascending : public ::testing::TestWithParam<OrderCase> {};
+
+// Each line sorts strictly before every later one, with the ASCII fast path
+// and with ICU keys alike, and sorting any shuffle gives the same order.
+TEST_P(Ascending, IsTheOrderOfTheComparison) {
+  const OrderCase& c = GetParam();
+  LineOrder order(c.encoding, c.natural);
+  for (size_t i = 0; i < c.ascending.size(); ++i) {
+    for (size_t j = i + 1; j < c.ascending.size(); ++j) {
+      EXPECT_LT(order.Compare(c.ascending[i], c.ascending[j]), 0)
+          << c.ascending[i] << " < " << c.ascending[j];
+      EXPECT_GT(order.Compare(c.ascending[j], c.ascending[i]), 0);
+    }
+  }
+  std::vector<std::string_view> lines(c.ascending.rbegin(), c.ascending.rend());
+  order.Sort(lines);
+  EXPECT_THAT(lines, ElementsAreArray(c.ascending));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Ascending,
+    ::testing::Values(
+        OrderCase{"Digits",
+                  {"    Button1: TButton;", "    Button10: TButton;",
+                   "    Button1Click: TMenuItem;", "    Button2: TButton;"}},
+        OrderCase{"Underscore",
+                  {"edt: TEdit;", "edt_Name: TEdit;", "edt1: TEdit;", "edtName: TEdit;"}},
+        OrderCase{"Comments", {"(* old *)", "// Buttons", "{ Labels }", "1st", "Button1"}},
+        OrderCase{"Blanks", {"", "    Label1", "Label1"}},
+        OrderCase{"AccentsUtf8", {"Arger", "\xc3\x84rger", "Argus"}},
+        OrderCase{"Accents1252", {"Arger", "\xc4rger", "Argus"}, TextEncoding::kWindows1252},
+        OrderCase{"Hyphen", {"coop", "co-op", "cork"}},
+        OrderCase{"Apostrophe", {"dont", "don't", "donut"}},
+        OrderCase{"Case", {"bevel1", "Button1", "Edit1", "Label1"}},
+        OrderCase{"WhitespaceAndPunctuation",
+                  {" ", "\t", "\v", "\f", "!", "\"", "#", "$", "%",  "&", "(", ")", "*",
+                   ",", ".",  "/",  ":",  ";", "?",  "@", "[", "\\", "]", "^", "_", "`",
+                   "{", "|",  "}",  "~",  "+", "<",  "=", ">", "0",  "9", "a", "z"}},
+        OrderCase{"ControlsWeighOnlyAfterTheRest",
+                  {"ab",
+                   "a\x01"
+                   "b",
+                   "a\x1f"
+                   "b",
+                   "a\x7f"
+                   "b",
+                   "ac"}},
+        OrderCase{"DashesUtf8", {"coop", "co\xe2\x80\x93op", "co\xe2\x80\x94op", "cork"}},
+        OrderCase{
+            "Dashes1252", {"coop", "co\x96op", "co\x97op", "cork"}, TextEncoding::kWindows1252},
+        OrderCase{"UndefinedBytes1252",
+                  {"ab",
+                   "a\x81"
+                   "b",
+                   "a\x9d"
+                   "b",
+                   "ac"},
+                  TextEncoding::kWindows1252},
+        OrderCase{"CaseBreaksTiesUtf8", {"\xc3\x84rger", "\xc3\xa4rgern"}},
+        OrderCase{"Natural", {"Button2", "Button10", "Button10a"}, TextEncoding::kUtf8, true}),
+    testing::CaseName());
+
+struct TieCase {
+  const char* name;
+  std::string a, b;
+  TextEncoding encoding;
+};
+
+class Tie : public ::testing::TestWithParam<TieCase> {};
+
+TEST_P(Tie, LinesThatDifferOnlyInCaseCompareEqual) {
+  LineOrder order(GetParam().encoding);
+  EXPECT_EQ(order.Compare(GetParam().a, GetParam().b), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tie,
+                         ::testing::Values(TieCase{"Ascii", "  Button1: TButton;",
+                                                   "  BUTTON1: tbutton;", TextEncoding::kUtf8},
+                                           TieCase{"Utf8", "\xc3\x84rger", "\xc3\xa4RGER",
+                                                   TextEncoding::kUtf8},
+                                           TieCase{"Windows1252", "\xc4rger \x8a", "\xe4RGER \x9a",
+                                                   TextEncoding::kWindows1252}),
+                         testing::CaseName());
+
+TEST(LineOrderTest, OtherDifferencesNeverTie) {
+  LineOrder order(TextEncoding::kUtf8);
+  EXPECT_NE(order.Compare("ab", std::string("a\0b", 3)), 0);
+  EXPECT_NE(order.Compare("Button01", "Button1"), 0);
+  EXPECT_NE(LineOrder(TextEncoding::kUtf8, true).Compare("Button01", "Button1"), 0);
+}
+
+TEST(LineOrderTest, SortIsStableForEqualLines) {
+  std::vector<std::string> lines = {"b", "A", "B", "a", "\xc3\x84", "\xc3\xa4", "b"};
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  LineOrder(TextEncoding::kUtf8).Sort(views);
+  EXPECT_THAT(views, ElementsAreArray({"A", "a", "\xc3\x84", "\xc3\xa4", "b", "B", "b"}));
+}
+
+TEST(TextEncodingTest, DetectsUtf8OnlyWhenEveryLineIsValid) {
+  std::vector<std::string_view> ascii = {"abc", "def"};
+  std::vector<std::string_view> utf8 = {"abc", "\xc3\x84rger"};
+  std::vector<std::string_view> latin = {"\xc3\x84rger", "\xc4rger"};
+  std::vector<std::string_view> surrogate = {"\xed\xa0\x80"};
+  std::vector<std::string_view> overlong = {"\xc0\xaf"};
+  std::vector<std::string_view> cut = {"\xc3"};
+  EXPECT_EQ(DetectEncoding(ascii), TextEncoding::kUtf8);
+  EXPECT_EQ(DetectEncoding(utf8), TextEncoding::kUtf8);
+  EXPECT_EQ(DetectEncoding(latin), TextEncoding::kWindows1252);
+  EXPECT_EQ(DetectEncoding(surrogate), TextEncoding::kWindows1252);
+  EXPECT_EQ(DetectEncoding(overlong), TextEncoding::kWindows1252);
+  EXPECT_EQ(DetectEncoding(cut), TextEncoding::kWindows1252);
+}
+
+TEST(TextEncodingTest, DecodesWindows1252WithItsUndefinedBytesAsControls) {
+  EXPECT_EQ(DecodeWindows1252("\x80\x81\x8d\x8f\x90\x9d\x9f\xc4"),
+            std::u16string(u"\u20ac\u0081\u008d\u008f\u0090\u009d\u0178\u00c4"));
+}
+
+// Random lines of the characters that matter to the ASCII comparison.
+std::string RandomLine(std::mt19937& random) {
+  static const std::string kAlphabet = [] {
+    std::string s = "aAbBzZ019 \t'-_.,;:(){}[]+<=>!?/\\\"#$%&*@^`|~";
+    for (char c : {'\x00', '\x01', '\x08', '\x0b', '\x0c', '\x0e', '\x1f', '\x7f'}) s += c;
+    return s;
+  }();
+  std::uniform_int_distribution<size_t> length(0, 6);
+  std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+  std::string line;
+  for (size_t n = length(random); n > 0; --n) line += kAlphabet[pick(random)];
+  return line;
+}
+
+int Sign(int x) { return (x > 0) - (x < 0); }
+
+// The fast path is only sound if it orders every pair of ASCII lines exactly
+// as the ICU keys do.
+TEST(AsciiCollationTest, AgreesWithIcuOnRandomLines) {
+  std::mt19937 random(20261222);
+  const IcuCollator& icu = IcuCollator::Get(false);
+  for (int n = 0; n < 200000; ++n) {
+    std::string a = RandomLine(random), b = RandomLine(random);
+    std::string ka, kb;
+    icu.AppendKey(a, TextEncoding::kUtf8, &ka);
+    icu.AppendKey(b, TextEncoding::kUtf8, &kb);
+    int expected = Sign(ka.compare(kb));
+    ASSERT_EQ(Sign(CompareAscii(a, b)), expected)
+        << ::testing::PrintToString(a) << " vs " << ::testing::PrintToString(b);
+    // The prefix must never contradict the full comparison.
+    if (PrefixOf(a) < PrefixOf(b)) {
+      ASSERT_LT(expected, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

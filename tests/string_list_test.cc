@@ -1,0 +1,153 @@
+// The line list: reading rules, writing rules, entries and sorting.
+#include "sort/string_list.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "sort/error.h"
+#include "sort/line_order.h"
+#include "sort/mem_env.h"
+#include "tests/support/case_name.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+std::vector<std::string> Read(const std::string& contents) {
+  MemEnv env;
+  env.SetFile("u.pas", contents);
+  TStringList list;
+  list.LoadFromFile(env, "u.pas");
+  return {list.Entries().begin(), list.Entries().end()};
+}
+
+struct ReadCase {
+  const char* name;
+  std::string contents;
+  std::vector<std::string> lines;
+};
+
+class ReadingRules : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadingRules, SplitsAsTheRulesSay) {
+  EXPECT_THAT(Read(GetParam().contents), ElementsAreArray(GetParam().lines));
+}
+
+const std::string kLongLine(100000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadingRules,
+    ::testing::Values(
+        ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}}, ReadCase{"Lf", "a\nb\n", {"a", "b"}},
+        ReadCase{"LoneCr", "a\rb\r", {"a", "b"}},
+        ReadCase{"Mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        ReadCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}}, ReadCase{"LfCr", "a\n\rb", {"a", "", "b"}},
+        ReadCase{"NoFinalLineEnd", "a\r\nb", {"a", "b"}},
+        ReadCase{"BlankLines", "\r\n\r\n", {"", ""}}, ReadCase{"Empty", "", {}},
+        ReadCase{"OnlyCtrlZ", "\x1a", {}}, ReadCase{"CtrlZAtEnd", "a\r\nb\r\n\x1a", {"a", "b"}},
+        ReadCase{"CtrlZEndsLastLine", "a\r\nb\x1a", {"a", "b"}},
+        ReadCase{"CrBeforeCtrlZ", "a\r\x1a", {"a"}},
+        ReadCase{"CtrlZPadding", "a\r\n\x1a\x1a\x1a\x1a", {"a"}},
+        ReadCase{"NulIsAnOrdinaryByte",
+                 std::string("a\0b\r\n\0", 6),
+                 {std::string("a\0b", 3), std::string("\0", 1)}},
+        ReadCase{"LongLine", "a\r\n" + kLongLine + "\r\nb", {"a", kLongLine, "b"}}),
+    testing::CaseName());
+
+TEST(ReadingRulesTest, TextAfterCtrlZIsAnErrorAndNothingIsRead) {
+  MemEnv env;
+  env.SetFile("u.pas",
+              "a\r\n\x1a\x1a"
+              "b\r\n");
+  TStringList list;
+  list.Append("old");
+  try {
+    list.LoadFromFile(env, "u.pas");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Text after end-of-file mark in u.pas");
+  }
+  EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST(ReadingRulesTest, MissingFileCannotBeOpened) {
+  MemEnv env;
+  TStringList list;
+  try {
+    list.LoadFromFile(env, "missing.pas");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Cannot open file missing.pas");
+  }
+}
+
+struct WriteCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string contents;
+};
+
+class WritingRules : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WritingRules, EndsEveryLineWithCrLf) {
+  MemEnv env;
+  TStringList list;
+  for (const std::string& line : GetParam().lines) list.Append(line);
+  list.SaveToFile(env, "out.pas", 0600);
+  EXPECT_EQ(env.GetFile("out.pas"), GetParam().contents);
+  EXPECT_EQ(env.Stat("out.pas")->mode, 0600u);
+  EXPECT_EQ(env.FileCount(), 1u) << "a temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WritingRules,
+    ::testing::Values(WriteCase{"Empty", {}, ""}, WriteCase{"OneEmptyLine", {""}, "\r\n"},
+                      WriteCase{"Lines", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+                      // Longer than the write buffer, so the writer's pieces must join up.
+                      WriteCase{"LargerThanOneWrite",
+                                std::vector<std::string>(3, std::string(700000, 'y')),
+                                std::string(700000, 'y') + "\r\n" + std::string(700000, 'y') +
+                                    "\r\n" + std::string(700000, 'y') + "\r\n"}),
+    testing::CaseName());
+
+TEST(StringListTest, SharedEntriesOutliveTheListTheyCameFrom) {
+  TStringList block;
+  {
+    MemEnv env;
+    env.SetFile("u.pas", "first\r\nsecond\r\n");
+    TStringList lines;
+    lines.LoadFromFile(env, "u.pas");
+    block.Append(lines, 1);
+    block.Append(lines, 0);
+    lines.Put(0, block, 0);
+    EXPECT_EQ(lines.Get(0), "second");
+  }
+  EXPECT_EQ(block.Get(0), "second");
+  EXPECT_EQ(block.Get(1), "first");
+}
+
+TEST(StringListTest, CopiedEntriesStayPutAsMoreAreAdded) {
+  TStringList list;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20000; ++i) {
+    expected.push_back("line " + std::to_string(i));
+    list.Append(expected.back());
+  }
+  list.Put(7, std::string(50000, 'z'));
+  expected[7] = std::string(50000, 'z');
+  EXPECT_THAT(list.Entries(), ElementsAreArray(expected));
+}
+
+TEST(StringListTest, SortLeavesFewerThanTwoEntriesAndIsStable) {
+  TStringList list;
+  LineOrder order(TextEncoding::kUtf8);
+  list.Sort(order);
+  EXPECT_EQ(list.Count(), 0u);
+  for (const char* line : {"b", "B", "a", "b", "A"}) list.Append(line);
+  list.Sort(order);
+  EXPECT_THAT(list.Entries(), ElementsAreArray({"a", "A", "b", "B", "b"}));
+}
+
+}  // namespace
+}  // namespace quorvel
