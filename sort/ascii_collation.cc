@@ -65,6 +65,21 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return (a.size() > n) - (b.size() > n);
 }
 
+// The number of leading bytes a and b have in common.
+size_t CommonPrefixLength(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t k = 0;
+  // Eight bytes at a time, then the rest.
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a.data() + k, 8);
+    std::memcpy(&wb, b.data() + k, 8);
+    if (wa != wb) break;
+  }
+  while (k < n && a[k] == b[k]) ++k;
+  return k;
+}
+
 }  // namespace
 
 bool IsAscii(std::string_view text) {
@@ -83,6 +98,11 @@ bool IsAscii(std::string_view text) {
 }
 
 int CompareAscii(std::string_view a, std::string_view b) {
+  // Equal leading bytes weigh the same at every level; compare from the
+  // first byte that differs.
+  size_t same = CommonPrefixLength(a, b);
+  a.remove_prefix(same);
+  b.remove_prefix(same);
   if (int d = CompareLevel(a, b, kWeights.primary)) return d;
   if (int d = CompareLevel(a, b, kWeights.secondary)) return d;
   return CompareFolded(a, b);

@@ -41,10 +41,24 @@ struct AsciiItem {
 };
 static_assert(sizeof(AsciiItem) == 16);
 
+// The number of leading bytes that every line has in common.
+size_t SharedLead(const std::vector<std::string_view>& lines) {
+  size_t lead = lines.front().size();
+  for (std::string_view line : lines) {
+    size_t k = 0;
+    while (k < lead && k < line.size() && line[k] == lines.front()[k]) ++k;
+    lead = k;
+  }
+  return lead;
+}
+
 void SortAscii(std::vector<std::string_view>& lines) {
+  // Bytes every line shares weigh the same in every line, so the cached
+  // weights start after them (mostly the indentation).
+  const size_t lead = SharedLead(lines);
   std::vector<AsciiItem> items(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    AsciiPrefix prefix = PrefixOf(lines[i]);
+    AsciiPrefix prefix = PrefixOf(lines[i].substr(lead));
     items[i] = {prefix.high, prefix.low, static_cast<std::uint32_t>(i)};
   }
   // The index as last key makes the sort stable.
