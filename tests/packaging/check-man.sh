@@ -20,10 +20,10 @@ done
 grep -q "Quorvel $version" <<<"$text" || fail "$page does not show version $version"
 
 if [[ $(basename "$page") == quorvel-sort.1.gz ]]; then
-  options=$("$tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+  options=$("$tool" --help | grep -oE -- '(^|[ ,])--?[a-zA-Z][a-z-]*' | sed 's/^[ ,]//' | sort -u)
   [ -n "$options" ] || fail "quorvel-sort --help lists no options"
   for option in $options; do
-    grep -q -- "$option" <<<"$text" || fail "$page does not describe $option"
+    grep -qE -- "(^|[^a-zA-Z-])$option([^a-zA-Z-]|$)" <<<"$text" || fail "$page does not describe $option"
   done
   for status in 0 1 2; do
     grep -qx "       $status" <<<"$text" || fail "$page does not explain exit status $status"

@@ -1,0 +1,199 @@
+// The sort run against real files: what it writes, and that a failure at any
+// step of a write loses nothing.
+#include "sort/sort_form_unit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "sort/error.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/units.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::kTypicalUnit;
+using testing::kTypicalUnitSorted;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+// The message of the Error that run() throws, or "" when it throws none.
+template <typename Run>
+std::string ErrorOf(Run run) {
+  try {
+    run();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+unsigned ModeOf(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class SortFormUnitTest : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+  std::string unit_ = dir_.File("Unit1.pas");
+  std::string backup_ = dir_.File("Unit1.BAK");
+};
+
+TEST_F(SortFormUnitTest, SortsTheBlockAndKeepsTheUnitAsReadInTheBackup) {
+  WriteBytes(unit_, testing::WithLineEnds(kTypicalUnit, "\n"));
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
+}
+
+TEST_F(SortFormUnitTest, ASecondRunBacksUpTheSortedUnit) {
+  WriteBytes(unit_, kTypicalUnit);
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnitSorted);
+}
+
+TEST_F(SortFormUnitTest, RewritesASortedUnitWithCrLfLineEnds) {
+  const std::string cr_only = testing::WithLineEnds(kTypicalUnitSorted, "\r");
+  WriteBytes(unit_, cr_only.substr(0, cr_only.size() - 1));  // no line end after "end."
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnitSorted);
+}
+
+TEST_F(SortFormUnitTest, DropsCtrlZPaddingFromBothFiles) {
+  WriteBytes(unit_, kTypicalUnit + "\x1a\x1a");
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+}
+
+TEST_F(SortFormUnitTest, KeepsTheUnitsPermissionBitsOnBothFiles) {
+  WriteBytes(unit_, kTypicalUnit);
+  ASSERT_EQ(::chmod(unit_.c_str(), 0640), 0);
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_EQ(ModeOf(unit_), 0640u);
+  EXPECT_EQ(ModeOf(backup_), 0640u);
+}
+
+TEST_F(SortFormUnitTest, RewritesTheFileALinkPointsToAndKeepsTheLink) {
+  std::filesystem::create_directory(dir_.path() / "real");
+  const std::string real = dir_.File("real/Form.pas");
+  WriteBytes(real, kTypicalUnit);
+  std::filesystem::create_symlink("real/Form.pas", unit_);
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_TRUE(std::filesystem::is_symlink(unit_));
+  EXPECT_EQ(ReadBytes(real), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas", "real"));
+}
+
+TEST_F(SortFormUnitTest, NeverBacksUpAUnitOntoItself) {
+  const std::string bak = dir_.File("Form.BAK");
+  WriteBytes(bak, kTypicalUnit);
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(bak); }), "Cannot back up " + bak + " onto itself");
+  EXPECT_EQ(ReadBytes(bak), kTypicalUnit);
+
+  // The same through a link: the backup name is a link to the unit.
+  WriteBytes(unit_, kTypicalUnit);
+  std::filesystem::create_symlink("Unit1.pas", backup_);
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "Cannot back up " + unit_ + " onto itself");
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Form.BAK", "Unit1.BAK", "Unit1.pas"));
+}
+
+TEST_F(SortFormUnitTest, RefusesTextAfterCtrlZAndWritesNothing) {
+  WriteBytes(unit_, kTypicalUnit + "\x1a" + "end.\r\n");
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "Text after end-of-file mark in " + unit_);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
+}
+
+TEST_F(SortFormUnitTest, CannotOpenWhatIsNoReadableFile) {
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "Cannot open file " + unit_);
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(dir_.path().string()); }),
+            "Cannot open file " + dir_.path().string());
+  ASSERT_EQ(::mkfifo(unit_.c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "Cannot open file " + unit_);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
+}
+
+struct NoBlockCase {
+  const char* name;
+  std::string unit;
+};
+
+class NoBlock : public SortFormUnitTest, public ::testing::WithParamInterface<NoBlockCase> {};
+
+TEST_P(NoBlock, ReturnsFalseAndWritesNothing) {
+  WriteBytes(unit_, GetParam().unit);
+  EXPECT_FALSE(SortFormUnit(unit_));
+  EXPECT_EQ(ReadBytes(unit_), GetParam().unit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoBlock,
+    ::testing::Values(
+        NoBlockCase{"Empty", ""},
+        NoBlockCase{"OneComponent", "  TForm1 = class(TForm)\r\n    B: TButton;\r\n  private\r\n"},
+        NoBlockCase{"NoClassLine",
+                    "  TForm1 = class(TForm1)\r\n    B: TButton;\r\n    A: TButton;\r\n"},
+        NoBlockCase{"NoEnd", "  TForm1 = class(TForm)\n    B: TButton;\n    A: TButton;\n"}),
+    testing::CaseName());
+
+// A write that fails at one step, and what must then be on disk.
+struct FaultCase {
+  const char* name;
+  testing::Step step;
+  int occurrence;       // 1: the backup's write, 2: the unit's
+  const char* message;  // "%s" stands for the name the error names
+  bool backup_is_new;   // false: the earlier backup is intact
+};
+
+class WriteFault : public SortFormUnitTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(WriteFault, LosesNothing) {
+  const FaultCase& c = GetParam();
+  WriteBytes(unit_, kTypicalUnit);
+  WriteBytes(backup_, "an earlier backup\r\n");
+  testing::FaultEnv env(Env::Default());
+  env.FailAt(c.step, c.occurrence);
+  SortOptions options;
+  options.env = &env;
+
+  std::string expected = c.message;
+  if (size_t at = expected.find("%s"); at != std::string::npos) {
+    expected.replace(at, 2, c.occurrence == 1 ? backup_ : unit_);
+  }
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_, options); }), expected);
+  EXPECT_TRUE(env.Failed());
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(backup_), c.backup_is_new ? kTypicalUnit : "an earlier backup\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas")) << "a temporary file was left";
+}
+
+using testing::Step;
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WriteFault,
+    ::testing::Values(FaultCase{"CreateBackup", Step::kCreate, 1, "Cannot create file %s", false},
+                      FaultCase{"WriteBackup", Step::kWrite, 1, "Stream write error", false},
+                      FaultCase{"SyncBackup", Step::kSync, 1, "Stream write error", false},
+                      FaultCase{"RenameBackup", Step::kRename, 1, "Stream write error", false},
+                      FaultCase{"CreateUnit", Step::kCreate, 2, "Cannot create file %s", true},
+                      FaultCase{"WriteUnit", Step::kWrite, 2, "Stream write error", true},
+                      FaultCase{"SyncUnit", Step::kSync, 2, "Stream write error", true},
+                      FaultCase{"RenameUnit", Step::kRename, 2, "Stream write error", true}),
+    testing::CaseName());
+
+}  // namespace
+}  // namespace quorvel
