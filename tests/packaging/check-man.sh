@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -s "$page" ] || fail "$page is missing or empty"
 export LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING=
 # The rendered text goes away; only the warnings (standard error) stay.
-warnings=$(man --warnings=all -E UTF-8 -l "$page" 2>&1 >/dev/null)
+warnings=$(man --warnings=w -E UTF-8 -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man -l $page warns:"$'\n'"$warnings"
 
 text=$(man -E UTF-8 -l "$page" 2>/dev/null | col -b)
