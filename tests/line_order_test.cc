@@ -178,5 +178,34 @@ TEST(AsciiCollationTest, AgreesWithIcuOnRandomLines) {
   }
 }
 
+// Sorting whole blocks by the fast path gives the order of the ICU keys,
+// stable, also when every line shares its lead (as indentation is shared).
+TEST(AsciiCollationTest, SortsBlocksAsIcuKeysDo) {
+  std::mt19937 random(7);
+  const IcuCollator& icu = IcuCollator::Get(false);
+  for (const std::string lead : {"", "    ", "    Button"}) {
+    for (int round = 0; round < 50; ++round) {
+      std::vector<std::string> lines;
+      for (int n = 0; n < 200; ++n) lines.push_back(lead + RandomLine(random));
+      std::vector<std::string> keys;
+      for (const std::string& line : lines) {
+        keys.emplace_back();
+        icu.AppendKey(line, TextEncoding::kUtf8, &keys.back());
+      }
+      std::vector<size_t> expected(lines.size());
+      for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+
+      std::vector<std::string_view> views(lines.begin(), lines.end());
+      LineOrder(TextEncoding::kUtf8).Sort(views);
+      for (size_t k = 0; k < views.size(); ++k) {
+        // Same address, not only the same text: the sort is stable.
+        ASSERT_EQ(views[k].data(), lines[expected[k]].data()) << "at " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
