@@ -1,9 +1,11 @@
 #include "line_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "ascii_collation.h"
 #include "icu_collation.h"
@@ -52,6 +54,77 @@ size_t SharedLead(const std::vector<std::string_view>& lines) {
   return lead;
 }
 
+// True for the bytes that carry a primary weight, as PrefixOf weighs them.
+const std::array<bool, 128>& WeightedBytes() {
+  static const std::array<bool, 128> weighted = [] {
+    std::array<bool, 128> w{};
+    for (size_t c = 0; c < w.size(); ++c) {
+      char byte = static_cast<char>(c);
+      w[c] = PrefixOf(std::string_view(&byte, 1)).high != 0;
+    }
+    return w;
+  }();
+  return weighted;
+}
+
+// The line after its first `weights` primary weights.
+std::string_view SkipWeights(std::string_view line, size_t weights) {
+  const std::array<bool, 128>& weighted = WeightedBytes();
+  size_t k = 0;
+  for (; k < line.size() && weights > 0; ++k) {
+    if (weighted[static_cast<unsigned char>(line[k])]) --weights;
+  }
+  return line.substr(k);
+}
+
+bool ByPrefix(const AsciiItem& a, const AsciiItem& b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return a.index < b.index;
+}
+
+// Refinements past this many prefixes leave the rest to CompareAscii.
+constexpr size_t kMaxRefinements = 4;
+
+// Items in [begin, end) are ordered by their prefixes of weights taken after
+// `depth` earlier prefixes, all equal, then by index. Orders each run of
+// equal prefixes by the weights that follow, until the lines' weights run
+// out; then by CompareAscii, which settles the rest.
+void Refine(const std::vector<std::string_view>& lines, size_t lead, AsciiItem* begin,
+            AsciiItem* end, size_t depth) {
+  auto same = [](const AsciiItem& a, const AsciiItem& b) {
+    return a.high == b.high && a.low == b.low;
+  };
+  for (AsciiItem* run = begin; run != end;) {
+    AsciiItem* run_end = run + 1;
+    while (run_end != end && same(*run, *run_end)) ++run_end;
+    if (run_end - run >= 2) {
+      // The prefix is full when its last weight is there.
+      const bool more = (run->low & 0xff) != 0;
+      if (more && depth < kMaxRefinements) {
+        for (AsciiItem* item = run; item != run_end; ++item) {
+          // The lines lie scattered in memory: ask for them ahead.
+          if (end - item > 16) __builtin_prefetch(&lines[item[16].index]);
+          if (end - item > 8) __builtin_prefetch(lines[item[8].index].data());
+          std::string_view rest =
+              SkipWeights(lines[item->index].substr(lead), kAsciiPrefixWeights * (depth + 1));
+          AsciiPrefix prefix = PrefixOf(rest);
+          item->high = prefix.high;
+          item->low = prefix.low;
+        }
+        std::sort(run, run_end, ByPrefix);
+        Refine(lines, lead, run, run_end, depth + 1);
+      } else {
+        std::sort(run, run_end, [&](const AsciiItem& a, const AsciiItem& b) {
+          int d = CompareAscii(lines[a.index], lines[b.index]);
+          return d != 0 ? d < 0 : a.index < b.index;
+        });
+      }
+    }
+    run = run_end;
+  }
+}
+
 void SortAscii(std::vector<std::string_view>& lines) {
   // Bytes every line shares weigh the same in every line, so the cached
   // weights start after them (mostly the indentation).
@@ -61,17 +134,20 @@ void SortAscii(std::vector<std::string_view>& lines) {
     AsciiPrefix prefix = PrefixOf(lines[i].substr(lead));
     items[i] = {prefix.high, prefix.low, static_cast<std::uint32_t>(i)};
   }
-  // The index as last key makes the sort stable.
-  std::sort(items.begin(), items.end(), [&](const AsciiItem& a, const AsciiItem& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    int d = CompareAscii(lines[a.index], lines[b.index]);
-    return d != 0 ? d < 0 : a.index < b.index;
-  });
-  constexpr std::uint32_t kDone = UINT32_MAX;
-  Permute(
-      lines, [&](size_t k) { return static_cast<size_t>(items[k].index); },
-      [&](size_t k) { return items[k].index == kDone; }, [&](size_t k) { items[k].index = kDone; });
+  // Prefixes settle most places without touching the lines; runs of equal
+  // prefixes are then ordered by the weights that follow. The index as last
+  // key makes the sort stable.
+  std::sort(items.begin(), items.end(), ByPrefix);
+  Refine(lines, lead, items.data(), items.data() + items.size(), 0);
+  // Each item's storage takes the line it stands for, so the lines are put
+  // in order by independent reads rather than by chasing a permutation.
+  static_assert(sizeof(AsciiItem) == sizeof(std::string_view));
+  static_assert(std::is_trivially_copyable_v<std::string_view>);
+  for (AsciiItem& item : items) {
+    std::string_view line = lines[item.index];
+    std::memcpy(static_cast<void*>(&item), &line, sizeof line);
+  }
+  std::memcpy(static_cast<void*>(lines.data()), items.data(), items.size() * sizeof(AsciiItem));
 }
 
 // Sorts by keys built once per line into one arena.
