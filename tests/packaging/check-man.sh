@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Usage: check-man.sh PAGE.1.gz QUORVEL_SORT VERSION
+# Usage: check-man.sh PAGE.1.gz PROGRAM VERSION
 # The page renders without a single warning from man and groff, carries the
-# version in its footer, and, for quorvel-sort(1), names every option that
-# `quorvel-sort --help` lists.
+# version in its footer, and names every option that `PROGRAM --help` lists.
 set -euo pipefail
-page=$1 tool=$2 version=$3
+page=$1 program=$2 version=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -s "$page" ] || fail "$page is missing or empty"
@@ -19,12 +18,19 @@ for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' 'SEE ALSO'; do
 done
 grep -q "Quorvel $version" <<<"$text" || fail "$page does not show version $version"
 
-if [[ $(basename "$page") == quorvel-sort.1.gz ]]; then
-  options=$("$tool" --help | grep -oE -- '(^|[ ,])--?[a-zA-Z][a-z-]*' | sed 's/^[ ,]//' | sort -u)
-  [ -n "$options" ] || fail "quorvel-sort --help lists no options"
+# PROGRAM is "-" when it is not built. The window's program parses its
+# options once Qt is up; no display is needed.
+if [ "$program" != - ]; then
+  options=$(QT_QPA_PLATFORM=offscreen "$program" --help |
+    grep -oE -- '(^|[ ,])--?[a-zA-Z][a-z-]*' | sed 's/^[ ,]//' | sort -u)
+  [ -n "$options" ] || fail "$(basename "$program") --help lists no options"
   for option in $options; do
-    grep -qE -- "(^|[^a-zA-Z-])$option([^a-zA-Z-]|$)" <<<"$text" || fail "$page does not describe $option"
+    grep -qE -- "(^|[^a-zA-Z-])$option([^a-zA-Z-]|$)" <<<"$text" ||
+      fail "$page does not describe $option"
   done
+fi
+
+if [[ $(basename "$page") == quorvel-sort.1.gz ]]; then
   for status in 0 1 2; do
     grep -qx "       $status" <<<"$text" || fail "$page does not explain exit status $status"
   done
