@@ -1,6 +1,7 @@
 #include "line_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quorvel {
@@ -17,6 +18,16 @@ namespace {
 
 // The first CR or LF in [p, end), or end.
 const char* FindLineEnd(const char* p, const char* end) {
+  // Eight bytes at a time while none of them is below 14 (CR is 13, LF 10).
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (((word - kOnes * 14) & ~word & kHighs) == 0) continue;
+    for (const char* q = p; q < p + 8; ++q) {
+      if (*q == '\n' || *q == '\r') return q;
+    }
+  }
   for (; p < end; ++p) {
     if (*p == '\n' || *p == '\r') return p;
   }
