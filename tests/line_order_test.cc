@@ -142,14 +142,26 @@ TEST(TextEncodingTest, DecodesWindows1252WithItsUndefinedBytesAsControls) {
             std::u16string(u"\u20ac\u0081\u008d\u008f\u0090\u009d\u0178\u00c4"));
 }
 
-// Random lines of the characters that matter to the ASCII comparison.
-std::string RandomLine(std::mt19937& random) {
+// Random lines of the characters that matter to the ASCII comparison, of
+// up to `max_length` bytes.
+std::string RandomLine(std::mt19937& random, size_t max_length = 6) {
   static const std::string kAlphabet = [] {
     std::string s = "aAbBzZ019 \t'-_.,;:(){}[]+<=>!?/\\\"#$%&*@^`|~";
     for (char c : {'\x00', '\x01', '\x08', '\x0b', '\x0c', '\x0e', '\x1f', '\x7f'}) s += c;
     return s;
   }();
-  std::uniform_int_distribution<size_t> length(0, 6);
+  std::uniform_int_distribution<size_t> length(0, max_length);
+  std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+  std::string line;
+  for (size_t n = length(random); n > 0; --n) line += kAlphabet[pick(random)];
+  return line;
+}
+
+// Long lines that mostly repeat one letter, so that many share long runs of
+// weights and differ only late, or only in case or ignorables.
+std::string RepetitiveLine(std::mt19937& random) {
+  static const std::string kAlphabet = "aaaaaaaaaaaaaaaaAb-'\x01";
+  std::uniform_int_distribution<size_t> length(0, 70);
   std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
   std::string line;
   for (size_t n = length(random); n > 0; --n) line += kAlphabet[pick(random)];
@@ -184,9 +196,11 @@ TEST(AsciiCollationTest, SortsBlocksAsIcuKeysDo) {
   std::mt19937 random(7);
   const IcuCollator& icu = IcuCollator::Get(false);
   for (const std::string lead : {"", "    ", "    Button"}) {
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 100; ++round) {
       std::vector<std::string> lines;
-      for (int n = 0; n < 200; ++n) lines.push_back(lead + RandomLine(random));
+      for (int n = 0; n < 200; ++n) {
+        lines.push_back(lead + (round % 2 ? RepetitiveLine(random) : RandomLine(random, 20)));
+      }
       std::vector<std::string> keys;
       for (const std::string& line : lines) {
         keys.emplace_back();
