@@ -77,11 +77,15 @@ std::string_view SkipWeights(std::string_view line, size_t weights) {
   return line.substr(k);
 }
 
-bool ByPrefix(const AsciiItem& a, const AsciiItem& b) {
-  if (a.high != b.high) return a.high < b.high;
-  if (a.low != b.low) return a.low < b.low;
-  return a.index < b.index;
-}
+// Orders items by prefix, then index. A function object, so that std::sort
+// inlines it.
+struct ByPrefix {
+  bool operator()(const AsciiItem& a, const AsciiItem& b) const {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.index < b.index;
+  }
+};
 
 // Refinements past this many prefixes leave the rest to CompareAscii.
 constexpr size_t kMaxRefinements = 4;
@@ -112,7 +116,7 @@ void Refine(const std::vector<std::string_view>& lines, size_t lead, AsciiItem* 
           item->high = prefix.high;
           item->low = prefix.low;
         }
-        std::sort(run, run_end, ByPrefix);
+        std::sort(run, run_end, ByPrefix());
         Refine(lines, lead, run, run_end, depth + 1);
       } else {
         std::sort(run, run_end, [&](const AsciiItem& a, const AsciiItem& b) {
@@ -137,7 +141,7 @@ void SortAscii(std::vector<std::string_view>& lines) {
   // Prefixes settle most places without touching the lines; runs of equal
   // prefixes are then ordered by the weights that follow. The index as last
   // key makes the sort stable.
-  std::sort(items.begin(), items.end(), ByPrefix);
+  std::sort(items.begin(), items.end(), ByPrefix());
   Refine(lines, lead, items.data(), items.data() + items.size(), 0);
   // Each item's storage takes the line it stands for, so the lines are put
   // in order by independent reads rather than by chasing a permutation.
