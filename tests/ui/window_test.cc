@@ -1,0 +1,889 @@
+// Tests of the window (Part 2.1): the real TfrmMain on Qt's offscreen
+// platform, driven by real clicks and keys. Units live in temporary folders.
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMap>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "ui/Main.h"
+#include "ui/pictures.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+// A form unit whose block (four component lines) is out of order, and the
+// same unit sorted.
+const QByteArray kUnit =
+    "unit Unit1;\r\n"
+    "\r\n"
+    "interface\r\n"
+    "\r\n"
+    "uses\r\n"
+    "  Forms, Controls, StdCtrls, ExtCtrls;\r\n"
+    "\r\n"
+    "type\r\n"
+    "  TForm1 = class(TForm)\r\n"
+    "    Edit1: TEdit;\r\n"
+    "    Button1: TButton;\r\n"
+    "    Label1: TLabel;\r\n"
+    "    bevel1: TBevel;\r\n"
+    "    procedure Button1Click(Sender: TObject);\r\n"
+    "  private\r\n"
+    "  end;\r\n"
+    "\r\n"
+    "var\r\n"
+    "  Form1: TForm1;\r\n"
+    "\r\n"
+    "implementation\r\n"
+    "\r\n"
+    "end.\r\n";
+const QByteArray kSortedUnit =
+    "unit Unit1;\r\n"
+    "\r\n"
+    "interface\r\n"
+    "\r\n"
+    "uses\r\n"
+    "  Forms, Controls, StdCtrls, ExtCtrls;\r\n"
+    "\r\n"
+    "type\r\n"
+    "  TForm1 = class(TForm)\r\n"
+    "    bevel1: TBevel;\r\n"
+    "    Button1: TButton;\r\n"
+    "    Edit1: TEdit;\r\n"
+    "    Label1: TLabel;\r\n"
+    "    procedure Button1Click(Sender: TObject);\r\n"
+    "  private\r\n"
+    "  end;\r\n"
+    "\r\n"
+    "var\r\n"
+    "  Form1: TForm1;\r\n"
+    "\r\n"
+    "implementation\r\n"
+    "\r\n"
+    "end.\r\n";
+// A form with one component: a block of one line is no usable block.
+const QByteArray kUnitWithoutBlock =
+    "unit Unit2;\n"
+    "interface\n"
+    "type\n"
+    "  TForm2 = class(TForm)\n"
+    "    Button1: TButton;\n"
+    "    procedure Button1Click(Sender: TObject);\n"
+    "  end;\n"
+    "implementation\n"
+    "end.\n";
+
+// Short waits: a failing check should not stall the run.
+constexpr int kWait = 3000;
+
+void WriteFile(const QString& Path, const QByteArray& Bytes) {
+  QDir().mkpath(QFileInfo(Path).absolutePath());
+  QFile file(Path);
+  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(Path));
+  QCOMPARE(file.write(Bytes), Bytes.size());
+}
+
+QByteArray ReadFile(const QString& Path) {
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing " + QFile::encodeName(Path) + ">";
+  return file.readAll();
+}
+
+// Every file under Folder, by relative path, with its bytes and time.
+QMap<QString, QString> Snapshot(const QString& Folder) {
+  QMap<QString, QString> files;
+  QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    files[QDir(Folder).relativeFilePath(path)] =
+        QString::fromLatin1(ReadFile(path).toHex()) + QLatin1Char(' ') +
+        QString::number(info.lastModified().toMSecsSinceEpoch());
+  }
+  return files;
+}
+
+// Waits, also inside a modal loop, for a visible modal widget of class T and
+// calls Act with it once. Gives up after Timeout milliseconds, or when the
+// returned watch is destroyed: keep it while the modal widget may come.
+using Watch = std::unique_ptr<QTimer>;
+
+template <class T>
+[[nodiscard]] Watch WhenModal(std::function<void(T*)> Act, int Timeout = kWait) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* ticks = timer.get();
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(ticks, &QTimer::timeout, [ticks, clock, Act, Timeout] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (modal != nullptr && modal->isVisible()) {
+      ticks->stop();
+      Act(modal);
+    } else if (clock->elapsed() > Timeout) {
+      ticks->stop();
+    }
+  });
+  ticks->start(10);
+  return timer;
+}
+
+// What a message box showed.
+struct Box {
+  bool seen = false;
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  QPoint centre;
+};
+
+// Records the next message box and closes it by clicking its first button.
+[[nodiscard]] Watch PressBoxButtonWhenShown(Box* Seen, int Timeout = kWait) {
+  return WhenModal<QMessageBox>(
+      [Seen](QMessageBox* box) {
+        Seen->seen = true;
+        Seen->title = box->windowTitle();
+        Seen->text = box->text();
+        Seen->icon = box->icon();
+        for (QAbstractButton* button : box->buttons()) Seen->buttons << button->text();
+        Seen->centre = box->frameGeometry().center();
+        if (!box->buttons().isEmpty()) {
+          QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+        } else {
+          box->reject();
+        }
+        if (box->isVisible()) box->reject();
+      },
+      Timeout);
+}
+
+// Closes the dialog when it is still open at the end of a scope, so that a
+// failed check inside a dialog does not leave the test waiting.
+struct RejectAtEnd {
+  QDialog* dialog;
+  ~RejectAtEnd() {
+    if (dialog->isVisible()) dialog->reject();
+  }
+};
+
+QStringList ListedFiles(QFileDialog* Dialog) {
+  QStringList names;
+  auto* list = Dialog->findChild<QListView*>(QStringLiteral("listView"));
+  if (list == nullptr || list->model() == nullptr) return names;
+  const QAbstractItemModel* model = list->model();
+  for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+    const QModelIndex index = model->index(row, 0, list->rootIndex());
+    if (model->flags(index) & Qt::ItemIsEnabled) names << index.data().toString();
+  }
+  return names;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<TApplication> application_;
+  QString start_folder_;
+
+  QString Path(const QString& Name) const { return folder_->filePath(Name); }
+
+  // Presses Find; in the dialog, types Typed into the file-name box (over
+  // what it holds) and presses Return.
+  void ChooseInDialog(const QString& Typed) {
+    bool shown = false;
+    const Watch watch = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      shown = true;
+      RejectAtEnd guard{dialog};
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      // The user types where the focus is (Qt's dialog behaves otherwise
+      // when the box has not got it).
+      name->setFocus();
+      QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), kWait);
+      QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(name, Typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWait);
+    });
+    QTest::mouseClick(frmMain->btnFind, Qt::LeftButton);
+    QVERIFY(shown);
+  }
+
+  // Presses Find and, in the dialog, calls Look and then presses Cancel.
+  void LookInDialogAndCancel(const std::function<void(QFileDialog*)>& Look) {
+    bool shown = false;
+    const Watch watch = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      shown = true;
+      RejectAtEnd guard{dialog};
+      Look(dialog);
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      QVERIFY(buttons != nullptr && buttons->button(QDialogButtonBox::Cancel) != nullptr);
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWait);
+    });
+    QTest::mouseClick(frmMain->btnFind, Qt::LeftButton);
+    QVERIFY(shown);
+  }
+
+  // Presses OK with the mouse and returns the box it showed, if any.
+  Box PressOK() {
+    Box box;
+    const Watch watch = PressBoxButtonWhenShown(&box, 500);
+    QTest::mouseClick(frmMain->btnOK, Qt::LeftButton);
+    return box;
+  }
+
+  // Runs the message loop as the program does, doing Act once it runs.
+  // Returns the loop's exit code; 99 when it did not end in time.
+  int RunAndDo(const std::function<void()>& Act) {
+    QTimer give_up;
+    give_up.setSingleShot(true);
+    QObject::connect(&give_up, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    give_up.start(5000);
+    QTimer::singleShot(0, frmMain, Act);
+    return Application->Run();
+  }
+
+  static QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->geometry().center(); }
+
+ private slots:
+  void init() {
+    start_folder_ = QDir::currentPath();
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    QVERIFY(QDir::setCurrent(folder_->path()));
+    application_ = std::make_unique<TApplication>();
+    Application->SetTitle(QStringLiteral("Quorvel"));
+    Application->CreateForm(frmMain);
+    frmMain->Show();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+  }
+
+  void cleanup() {
+    application_.reset();
+    frmMain = nullptr;
+    QDir::setCurrent(start_folder_);
+    folder_.reset();
+  }
+
+  void programStartMakesTheMainForm() {
+    QCOMPARE(Application->Title(), QStringLiteral("Quorvel"));
+    QCOMPARE(Application->MainForm(), static_cast<TForm*>(frmMain));
+    QVERIFY(frmMain->isVisible());
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
+  }
+
+  void startStateWindow() {
+    QCOMPARE(frmMain->windowTitle(), QStringLiteral("Utilities"));
+    // The outer size 247 x 212 less the frame: 4-pixel borders and a 20-pixel caption.
+    QCOMPARE(frmMain->size(), QSize(239, 184));
+    QCOMPARE(frmMain->frameGeometry().topLeft(), QPoint(240, 150));
+    // A main window: sizeable, with system menu, minimise, maximise and close boxes.
+    QCOMPARE(frmMain->windowType(), Qt::Window);
+    QCOMPARE(QFontInfo(frmMain->font()).pixelSize(), 13);
+    QVERIFY(frmMain->font().bold());
+  }
+
+  void startStateControls() {
+    struct Expected {
+      QWidget* control;
+      QRect bounds;
+    };
+    const Expected table[] = {
+        {frmMain->Label3, QRect(16, 5, 207, 19)},      {frmMain->Bevel1, QRect(8, 32, 217, 9)},
+        {frmMain->btnFind, QRect(36, 44, 169, 25)},    {frmMain->Label1, QRect(63, 76, 115, 16)},
+        {frmMain->editFile, QRect(16, 96, 209, 24)},   {frmMain->btnOK, QRect(16, 136, 89, 25)},
+        {frmMain->btnCancel, QRect(136, 136, 89, 25)}, {frmMain->Label2, QRect(64, 168, 121, 15)},
+    };
+    for (const Expected& row : table) {
+      QCOMPARE(row.control->geometry(), row.bounds);
+      QVERIFY2(frmMain->rect().contains(row.control->geometry()),
+               qPrintable(row.control->metaObject()->className()));
+      QVERIFY(row.control->isVisible());
+    }
+    QCOMPARE(frmMain->OpenDialog1->parent(), static_cast<QObject*>(frmMain));
+  }
+
+  void startStateCaptionsAndFonts() {
+    QCOMPARE(frmMain->Label3->text(), QStringLiteral("Quorvel"));
+    QCOMPARE(frmMain->btnFind->text(), QStringLiteral("Find .PAS file.."));
+    QCOMPARE(frmMain->Label1->text(), QStringLiteral("Delphi file to sort:"));
+    QCOMPARE(frmMain->btnOK->text(), QStringLiteral("OK"));
+    QCOMPARE(frmMain->btnCancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(frmMain->Label2->text(), QStringLiteral("By Brannoch  3/1/96"));
+    QCOMPARE(frmMain->editFile->text(), QString());
+    QVERIFY(frmMain->editFile->isReadOnly());
+
+    // Times New Roman resolves to Liberation Serif; "System" to a bold sans-serif.
+    const QFontInfo label3(frmMain->Label3->font());
+    QCOMPARE(label3.family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(label3.pixelSize(), 17);
+    QVERIFY(!label3.bold());
+    const QFontInfo label2(frmMain->Label2->font());
+    QCOMPARE(label2.family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(label2.pixelSize(), 13);
+    QVERIFY(!label2.bold());
+    const QFontInfo label1(frmMain->Label1->font());
+    QCOMPARE(label1.pixelSize(), 13);
+    QVERIFY(label1.bold());
+    QCOMPARE(label1.family(), QStringLiteral("Liberation Sans"));
+    for (QWidget* control :
+         {static_cast<QWidget*>(frmMain->btnFind), static_cast<QWidget*>(frmMain->btnOK),
+          static_cast<QWidget*>(frmMain->btnCancel), static_cast<QWidget*>(frmMain->editFile)}) {
+      QCOMPARE(QFontInfo(control->font()).family(), label1.family());
+      QCOMPARE(QFontInfo(control->font()).pixelSize(), 13);
+    }
+
+    // Colours: window text, navy, grey.
+    QCOMPARE(frmMain->Label3->palette().color(QPalette::WindowText),
+             frmMain->palette().color(QPalette::WindowText));
+    QCOMPARE(frmMain->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(frmMain->Label2->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+
+    // Every caption fits its control.
+    for (TLabel* label : {frmMain->Label1, frmMain->Label2, frmMain->Label3}) {
+      const QFontMetrics metrics(label->font());
+      QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(),
+               qPrintable(label->text()));
+      QVERIFY2(metrics.ascent() + metrics.descent() <= label->height() + 1,
+               qPrintable(label->text()));
+    }
+    for (TBitBtn* button : {frmMain->btnFind, frmMain->btnOK, frmMain->btnCancel}) {
+      const QFontMetrics metrics(button->font());
+      QVERIFY2(16 + 4 + metrics.horizontalAdvance(button->text()) + 8 <= button->width(),
+               qPrintable(button->text()));
+    }
+  }
+
+  void startStateButtonsAndPictures() {
+    // The focused button is the default while it has the focus; btnOK is the
+    // form's default button, which Enter presses when no button has it.
+    QVERIFY(frmMain->btnFind->isDefault());
+    QTest::keyClick(frmMain->btnFind, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->editFile),
+                              kWait);
+    QVERIFY(frmMain->btnOK->isDefault());
+    QVERIFY(!frmMain->btnFind->isDefault());
+    QCOMPARE(frmMain->btnOK->Kind(), bkOK);
+    QCOMPARE(frmMain->btnCancel->Kind(), bkCancel);
+    QCOMPARE(frmMain->btnFind->Kind(), bkCustom);
+    QCOMPARE(frmMain->CancelButton(), frmMain->btnCancel);
+    for (TBitBtn* button : {frmMain->btnFind, frmMain->btnOK, frmMain->btnCancel}) {
+      QVERIFY(!button->icon().isNull());
+      QCOMPARE(button->iconSize(), QSize(16, 16));
+      QVERIFY(!button->icon().pixmap(16).isNull());
+    }
+    // The Find glyph has its own greyed image for the disabled state.
+    const QImage normal = frmMain->btnFind->icon().pixmap(16, QIcon::Normal).toImage();
+    const QImage disabled = frmMain->btnFind->icon().pixmap(16, QIcon::Disabled).toImage();
+    QVERIFY(!disabled.isNull());
+    QVERIFY(normal != disabled);
+    bool grey = true;
+    for (int y = 0; y < disabled.height(); ++y) {
+      for (int x = 0; x < disabled.width(); ++x) {
+        const QColor pixel = disabled.pixelColor(x, y);
+        if (pixel.alpha() > 0 && pixel.saturation() > 10) grey = false;
+      }
+    }
+    QVERIFY(grey);
+    QVERIFY(!Picture(QStringLiteral("ok")).isNull());
+    QVERIFY(!Picture(QStringLiteral("cancel")).isNull());
+    QVERIFY(Picture(QStringLiteral("no-such-picture")).isNull());
+  }
+
+  void startStateFocusAndTabOrder() {
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->btnFind));
+    // Tab order: editFile 0, btnFind 1, btnOK 2, btnCancel 3.
+    const QList<QWidget*> order = {frmMain->btnOK, frmMain->btnCancel, frmMain->editFile,
+                                   frmMain->btnFind};
+    for (QWidget* next : order) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), next, kWait);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->editFile),
+                              kWait);
+  }
+
+  void openDialogSettings() {
+    QCOMPARE(frmMain->OpenDialog1->DefaultExt(), QStringLiteral("PAS"));
+    QCOMPARE(frmMain->OpenDialog1->Filter(), QStringLiteral("Pascal Files|*.PAS|All Files|*.*"));
+    QCOMPARE(frmMain->OpenDialog1->FilterIndex(), 1);
+    QCOMPARE(frmMain->OpenDialog1->FileName(), QString());
+    QCOMPARE(
+        TOpenDialog::NameFilters(frmMain->OpenDialog1->Filter()),
+        QStringList({QStringLiteral("Pascal Files (*.PAS)"), QStringLiteral("All Files (*)")}));
+  }
+
+  void okBeforeAnyChoiceWarns() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    const auto before = Snapshot(folder_->path());
+    const Box box = PressOK();
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QCOMPARE(box.text, QStringLiteral("You must specify a .PAS file!"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("&OK")});
+    QVERIFY((box.centre - ScreenCentre()).manhattanLength() <= 2);
+    QCOMPARE(Snapshot(folder_->path()), before);
+    QCOMPARE(frmMain->editFile->text(), QString());
+  }
+
+  void findThenCancelLeavesTheBoxEmpty() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    LookInDialogAndCancel([&](QFileDialog* dialog) {
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Open"));
+      QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      QCOMPARE(dialog->directory().absolutePath(), QDir(folder_->path()).absolutePath());
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      QVERIFY(types != nullptr);
+      QStringList captions;
+      for (int i = 0; i < types->count(); ++i) captions << types->itemText(i);
+      QCOMPARE(captions,
+               QStringList({QStringLiteral("Pascal Files"), QStringLiteral("All Files")}));
+      QCOMPARE(types->currentText(), QStringLiteral("Pascal Files"));
+      auto* read_only = dialog->findChild<QCheckBox*>(QStringLiteral("readOnlyCheckBox"));
+      QVERIFY(read_only != nullptr && read_only->isVisible());
+      QCOMPARE(read_only->text(), QStringLiteral("&Read only"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      QCOMPARE(name->text(), QString());
+    });
+    QCOMPARE(frmMain->editFile->text(), QString());
+    QCOMPARE(frmMain->OpenDialog1->FileName(), QString());
+  }
+
+  void findAndChooseShowsThePath() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    const auto before = Snapshot(folder_->path());
+    ChooseInDialog(QStringLiteral("Unit1.pas"));
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(Snapshot(folder_->path()), before);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("Unit1.BAK"))));
+  }
+
+  void findAgainAndCancelKeepsTheFirstChoice() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    ChooseInDialog(QStringLiteral("Unit1.pas"));
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    LookInDialogAndCancel([&](QFileDialog* dialog) {
+      // The dialog opens with the last choice filled in.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      QCOMPARE(name->text(), QStringLiteral("Unit1.pas"));
+      QCOMPARE(dialog->directory().absolutePath(), QDir(folder_->path()).absolutePath());
+    });
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+  }
+
+  void enterInTheDialogTakesTheChoiceToo() {
+    WriteFile(Path(QStringLiteral("sub/Unit3.pas")), kUnit);
+    ChooseInDialog(Path(QStringLiteral("sub/Unit3.pas")));  // a full path typed
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("sub/Unit3.pas")));
+  }
+
+  void typedNameWithoutExtensionFindsTheUnit() {
+    WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
+    ChooseInDialog(QStringLiteral("unit1"));
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("unit1.pas")));
+  }
+
+  void typedNameInOtherCaseFindsTheUnit() {
+    WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
+    ChooseInDialog(QStringLiteral("UNIT1.PAS"));
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("unit1.pas")));
+  }
+
+  void typedNameMatchingTwoFilesStaysAsTyped() {
+    WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
+    WriteFile(Path(QStringLiteral("Unit1.Pas")), kUnit);
+    ChooseInDialog(QStringLiteral("unit1"));
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("unit1.PAS")));
+  }
+
+  void pascalFilesListsUnitsInAnyCase() {
+    WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
+    WriteFile(Path(QStringLiteral("UNIT2.PAS")), kUnit);
+    WriteFile(Path(QStringLiteral("README")), "read me\n");
+    WriteFile(Path(QStringLiteral("notes.txt")), "notes\n");
+    LookInDialogAndCancel([&](QFileDialog* dialog) {
+      QTRY_VERIFY_WITH_TIMEOUT(ListedFiles(dialog).contains(QStringLiteral("UNIT2.PAS")), kWait);
+      QTRY_VERIFY_WITH_TIMEOUT(ListedFiles(dialog).contains(QStringLiteral("unit1.pas")), kWait);
+      QVERIFY(!ListedFiles(dialog).contains(QStringLiteral("README")));
+      QVERIFY(!ListedFiles(dialog).contains(QStringLiteral("notes.txt")));
+    });
+  }
+
+  void allFilesListsAFileWithoutExtension() {
+    WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
+    WriteFile(Path(QStringLiteral("README")), "read me\n");
+    bool shown = false;
+    const Watch watch = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      shown = true;
+      RejectAtEnd guard{dialog};
+      QTRY_VERIFY_WITH_TIMEOUT(ListedFiles(dialog).contains(QStringLiteral("unit1.pas")), kWait);
+      QVERIFY(!ListedFiles(dialog).contains(QStringLiteral("README")));
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      QVERIFY(types != nullptr);
+      types->setFocus();
+      QTest::keyClick(types, Qt::Key_Down);
+      QCOMPARE(types->currentText(), QStringLiteral("All Files"));
+      QTRY_VERIFY_WITH_TIMEOUT(ListedFiles(dialog).contains(QStringLiteral("README")), kWait);
+      QVERIFY(ListedFiles(dialog).contains(QStringLiteral("unit1.pas")));
+      // Choosing it gives that file, not README.PAS.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      name->setFocus();
+      QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), kWait);
+      QTest::keyClicks(name, QStringLiteral("README"));
+      QTest::keyClick(name, Qt::Key_Return);
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWait);
+    });
+    QTest::mouseClick(frmMain->btnFind, Qt::LeftButton);
+    QVERIFY(shown);
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("README")));
+    // The dialog keeps the filter chosen.
+    QCOMPARE(frmMain->OpenDialog1->FilterIndex(), 2);
+  }
+
+  void dialogKeepsNoSettings() {
+    // Qt's own file dialog would write its history to the settings file
+    // that Qt programs share; the program keeps no state between runs.
+    const QString shared = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/QtProject.conf");
+    const QByteArray before = ReadFile(shared);
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    ChooseInDialog(QStringLiteral("Unit1.pas"));
+    LookInDialogAndCancel([](QFileDialog*) {});
+    QCOMPARE(ReadFile(shared), before);
+    QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    QVERIFY2(!QFile::exists(settings.fileName()), qPrintable(settings.fileName()));
+  }
+
+  void okSortsARealUnit() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    ChooseInDialog(QStringLiteral("Unit1.pas"));
+    const Box box = PressOK();
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Confirm"));
+    QCOMPARE(box.text, QStringLiteral("The file was sorted!"));
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("&OK")});
+    QVERIFY((box.centre - ScreenCentre()).manhattanLength() <= 2);
+    QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
+    QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.BAK"))), kUnit);
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+  }
+
+  void okTwiceBacksUpTheSortedUnit() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    ChooseInDialog(QStringLiteral("Unit1.pas"));
+    const Box first = PressOK();
+    QVERIFY(first.seen);
+    QCOMPARE(first.text, QStringLiteral("The file was sorted!"));
+    QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.BAK"))), kUnit);
+    const Box second = PressOK();
+    QVERIFY(second.seen);
+    QCOMPARE(second.title, QStringLiteral("Confirm"));
+    QCOMPARE(second.text, QStringLiteral("The file was sorted!"));
+    QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
+    QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.BAK"))), kSortedUnit);
+  }
+
+  void unitWithoutUsableBlockShowsAndWritesNothing() {
+    WriteFile(Path(QStringLiteral("Unit2.pas")), kUnitWithoutBlock);
+    ChooseInDialog(QStringLiteral("Unit2.pas"));
+    const auto before = Snapshot(folder_->path());
+    const Box box = PressOK();
+    QTest::qWait(100);
+    QVERIFY(!box.seen);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(Snapshot(folder_->path()), before);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("Unit2.BAK"))));
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit2.pas")));
+  }
+
+  void missingFileShowsTheErrorAndTheWindowGoesOn() {
+    ChooseInDialog(QStringLiteral("missing.pas"));
+    const QString path = Path(QStringLiteral("missing.pas"));
+    QCOMPARE(frmMain->editFile->text(), path);
+    const Box box = PressOK();
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.text, QStringLiteral("Cannot open file ") + path + QLatin1Char('.'));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY((box.centre - ScreenCentre()).manhattanLength() <= 2);
+    QVERIFY(frmMain->isVisible());
+    QCOMPARE(frmMain->editFile->text(), path);
+    QCOMPARE(Snapshot(folder_->path()), (QMap<QString, QString>()));
+    // The window goes on: the same error again, then a real unit.
+    const Box again = PressOK();
+    QCOMPARE(again.text, box.text);
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    ChooseInDialog(QStringLiteral("Unit1.pas"));
+    QCOMPARE(PressOK().text, QStringLiteral("The file was sorted!"));
+  }
+
+  void errorBoxCaptionIsTheTitleCutTo63Characters() {
+    Application->SetTitle(QString(100, QLatin1Char('T')));
+    ChooseInDialog(QStringLiteral("missing.pas"));
+    const Box box = PressOK();
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QString(63, QLatin1Char('T')));
+  }
+
+  void enterAtStartPressesFind() {
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->btnFind));
+    bool shown = false;
+    const Watch watch = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      shown = true;
+      dialog->reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(shown);
+    QCOMPARE(frmMain->editFile->text(), QString());
+  }
+
+  void enterOnTheBoxPressesOK() {
+    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->editFile),
+                              kWait);
+    Box box;
+    const Watch watch = PressBoxButtonWhenShown(&box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(box.seen);
+    QCOMPARE(box.text, QStringLiteral("You must specify a .PAS file!"));
+  }
+
+  void enterOnOKAndSpaceOnFindPressThem() {
+    frmMain->btnOK->setFocus();
+    Box box;
+    const Watch watch = PressBoxButtonWhenShown(&box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);  // the keypad's Enter
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+  }
+
+  void escEndsTheLoopFromAnywhere_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"btnFind", "editFile", "btnOK", "btnCancel"})
+      QTest::newRow(name) << QString::fromLatin1(name);
+  }
+
+  void escEndsTheLoopFromAnywhere() {
+    QFETCH(QString, control);
+    QWidget* target = nullptr;
+    if (control == QLatin1String("btnFind")) target = frmMain->btnFind;
+    if (control == QLatin1String("editFile")) target = frmMain->editFile;
+    if (control == QLatin1String("btnOK")) target = frmMain->btnOK;
+    if (control == QLatin1String("btnCancel")) target = frmMain->btnCancel;
+    QVERIFY(target != nullptr);
+    bool focused = false;
+    const int code = RunAndDo([&] {
+      target->setFocus();
+      focused = QApplication::focusWidget() == target;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QVERIFY(focused);
+    QCOMPARE(code, 0);
+    QVERIFY(Application->Terminated());
+  }
+
+  void cancelEndsTheLoop() {
+    const int code = RunAndDo([] { QTest::mouseClick(frmMain->btnCancel, Qt::LeftButton); });
+    QCOMPARE(code, 0);
+  }
+
+  void enterOnCancelEndsTheLoop() {
+    const int code = RunAndDo([] {
+      frmMain->btnCancel->setFocus();
+      QTest::keyClick(frmMain->btnCancel, Qt::Key_Return);
+    });
+    QCOMPARE(code, 0);
+  }
+
+  void closeBoxEndsTheLoop() {
+    // As the window manager's close box does: a close request to the window.
+    const int code = RunAndDo([] { frmMain->windowHandle()->close(); });
+    QCOMPARE(code, 0);
+    QVERIFY(!frmMain->isVisible());
+  }
+
+  void otherKeysDoNotEndTheLoop() {
+    const int code = RunAndDo([] {
+      QTest::keyClick(frmMain->btnFind, Qt::Key_Escape, Qt::ShiftModifier);
+      QTest::keyClick(frmMain->btnFind, Qt::Key_X);
+      QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
+    });
+    QCOMPARE(code, 7);
+    QVERIFY(!Application->Terminated());
+  }
+
+  void longPathWorks() {
+    const QString path =
+        Path(QStringLiteral("a-folder-with-a-rather-long-name/another-folder-whose-name-is-long-"
+                            "too/and-one-more-folder/Unit1.pas"));
+    QVERIFY(path.size() > 80);
+    WriteFile(path, kUnit);
+    ChooseInDialog(path);
+    QCOMPARE(frmMain->editFile->text(), path);
+    const Box box = PressOK();
+    QCOMPARE(box.text, QStringLiteral("The file was sorted!"));
+    QCOMPARE(ReadFile(path), kSortedUnit);
+    QCOMPARE(ReadFile(path.chopped(3) + QStringLiteral("BAK")), kUnit);
+    // A long missing name is shown whole in the error.
+    const QString missing = path.chopped(9) + QStringLiteral("Missing1.pas");
+    ChooseInDialog(missing);
+    QCOMPARE(PressOK().text, QStringLiteral("Cannot open file ") + missing + QLatin1Char('.'));
+  }
+
+  void dropOfOneFileFillsTheBox() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    const auto before = Snapshot(folder_->path());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("Unit1.pas")))});
+    QWindow* window = frmMain->windowHandle();
+    const QPoint at = frmMain->editFile->geometry().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::LinkAction);  // never a move
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QVERIFY(move.isAccepted());
+    Box box;
+    const Watch watch = PressBoxButtonWhenShown(&box, 300);
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QTest::qWait(400);
+    QVERIFY(!box.seen);
+    QCOMPARE(Snapshot(folder_->path()), before);
+    QCOMPARE(frmMain->OpenDialog1->FileName(), QString());
+    // OK then sorts it.
+    QCOMPARE(PressOK().text, QStringLiteral("The file was sorted!"));
+    QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
+  }
+
+  void dropOfAnythingElseIsRefused_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two files") << QStringList{QStringLiteral("Unit1.pas"),
+                                              QStringLiteral("Unit2.pas")};
+    QTest::newRow("a folder") << QStringList{QStringLiteral("sub")};
+    QTest::newRow("text") << QStringList{};
+  }
+
+  void dropOfAnythingElseIsRefused() {
+    QFETCH(QStringList, names);
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    WriteFile(Path(QStringLiteral("Unit2.pas")), kUnit);
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("sub"))));
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& name : names) urls << QUrl::fromLocalFile(Path(name));
+    if (urls.isEmpty()) {
+      data.setText(Path(QStringLiteral("Unit1.pas")));
+    } else {
+      data.setUrls(urls);
+    }
+    const QPoint at = frmMain->editFile->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(frmMain->windowHandle(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(frmMain, &drop);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(frmMain->editFile->text(), QString());
+  }
+
+  void screenshotHasTheOuterSize() {
+    const QImage picture = WindowPicture(frmMain);
+    QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(247, 212));
+  }
+
+  void programTellsItsOptions() {
+    QProcess program;
+    program.start(QStringLiteral(QUORVEL_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QVERIFY2(help.contains(QStringLiteral("--screenshot <FILE>")), qPrintable(help));
+    QVERIFY2(help.contains(QStringLiteral("--quit-after-paint")), qPrintable(help));
+  }
+
+  void programRefusesWhatItDoesNotTake() {
+    QProcess program;
+    for (const QString& argument : {QStringLiteral("--bogus"), QStringLiteral("Unit1.pas")}) {
+      program.start(QStringLiteral(QUORVEL_PROGRAM),
+                    {argument, QStringLiteral("--quit-after-paint")});
+      QVERIFY(program.waitForFinished(10000));
+      QCOMPARE(program.exitCode(), 1);
+      QVERIFY(program.readAllStandardError().contains("quorvel: "));
+    }
+  }
+
+  void programEndsWithZeroAfterTheFirstPaint() {
+    QProcess program;
+    program.start(QStringLiteral(QUORVEL_PROGRAM), {QStringLiteral("--quit-after-paint")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+
+  void programSavesTheScreenshot() {
+    const QString picture = Path(QStringLiteral("window.png"));
+    QProcess program;
+    program.start(QStringLiteral(QUORVEL_PROGRAM), {QStringLiteral("--screenshot"), picture});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QImage image(picture);
+    QCOMPARE(image.size(), QSize(247, 212));
+
+    program.start(QStringLiteral(QUORVEL_PROGRAM),
+                  {QStringLiteral("--screenshot"), Path(QStringLiteral("no/such/folder.png"))});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAllStandardError().contains("quorvel: cannot write"));
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

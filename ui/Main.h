@@ -1,0 +1,29 @@
+#pragma once
+
+// Unit Main: the main window frmMain of class TfrmMain (Part 2.1).
+
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/dialogs.h"
+#include "ui/forms.h"
+
+class TfrmMain : public TForm {
+ public:
+  TBevel* Bevel1;
+  TBitBtn* btnCancel;
+  TBitBtn* btnFind;
+  TBitBtn* btnOK;
+  TEdit* editFile;
+  TLabel* Label1;
+  TOpenDialog* OpenDialog1;
+  TLabel* Label2;
+  TLabel* Label3;
+  void btnCancelClick(TObject* Sender);
+  void btnFindClick(TObject* Sender);
+  void btnOKClick(TObject* Sender);
+
+  // Builds the form as designed.
+  explicit TfrmMain(QWidget* Owner = nullptr);
+};
+
+extern TfrmMain* frmMain;

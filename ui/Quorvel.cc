@@ -1,0 +1,79 @@
+// Program Quorvel: the window (Part 2.1, program start).
+
+#include <QCommandLineParser>
+#include <QEvent>
+#include <QObject>
+#include <cstdio>
+
+#include "generated/version.h"
+#include "ui/Main.h"
+#include "ui/application.h"
+#include "ui/screenshot.h"
+
+namespace {
+
+// Ends the message loop, with exit code 0, once the window has first been
+// painted (--quit-after-paint, for timing the start).
+class QuitAfterFirstPaint : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && !painted_) {
+      painted_ = true;
+      Application->Terminate();  // queued: the paint completes first
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  bool painted_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TApplication App(argc, argv);
+
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+  QCommandLineParser options;
+  options.setApplicationDescription(
+      QStringLiteral("Opens the Quorvel window, in which a Delphi form unit is chosen and its\n"
+                     "component declarations are sorted. The options below are for checking\n"
+                     "the window; Qt's own options, such as -platform NAME, work too."));
+  options.addHelpOption();
+  options.addVersionOption();
+  const QCommandLineOption screenshot(
+      QStringLiteral("screenshot"),
+      QStringLiteral("Save a picture of the window as it opens to the PNG image FILE, "
+                     "then exit (with QT_QPA_PLATFORM=offscreen, no display is needed)."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption quit_after_paint(
+      QStringLiteral("quit-after-paint"),
+      QStringLiteral("Open the window and exit with status 0 as soon as it has first "
+                     "been painted (for timing the start)."));
+  options.addOption(screenshot);
+  options.addOption(quit_after_paint);
+  options.process(QCoreApplication::arguments());
+  if (!options.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "quorvel: takes no file names; choose the unit in the window\n");
+    return 1;
+  }
+
+  Application->SetTitle(QStringLiteral("Quorvel"));
+  Application->CreateForm(frmMain);
+  if (options.isSet(screenshot)) {
+    QString error;
+    if (!SaveWindowPicture(frmMain, options.value(screenshot), &error)) {
+      std::fprintf(stderr, "quorvel: cannot write %s: %s\n", qPrintable(options.value(screenshot)),
+                   qPrintable(error));
+      return 1;
+    }
+    return 0;
+  }
+  if (options.isSet(quit_after_paint))
+    frmMain->installEventFilter(new QuitAfterFirstPaint(frmMain));
+  Application->Run();
+  return 0;
+}

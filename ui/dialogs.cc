@@ -1,0 +1,167 @@
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "ui/application.h"
+
+namespace {
+
+// A message box that opens in the middle of the screen, as the VCL's message
+// dialog and the system's message box do, rather than over its window.
+class CentredBox : public QMessageBox {
+ public:
+  CentredBox() : QMessageBox(QApplication::activeWindow()) { setTextFormat(Qt::PlainText); }
+
+ protected:
+  void showEvent(QShowEvent* Event) override {
+    QMessageBox::showEvent(Event);  // fixes the box's size
+    if (const QScreen* on = screen()) {
+      const QRect frame = frameGeometry();
+      move(on->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+  }
+};
+
+// The one file in the folder of Info whose name is Info's without regard to
+// case, with its real name; empty when there is none or more than one.
+QString OnlyFileNamedLike(const QFileInfo& Info) {
+  const QDir folder = Info.absoluteDir();
+  QString found;
+  int count = 0;
+  for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (entry.compare(Info.fileName(), Qt::CaseInsensitive) == 0) {
+      found = entry;
+      ++count;
+    }
+  }
+  return count == 1 ? folder.filePath(found) : QString();
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(QObject* Owner) : QObject(Owner) {}
+
+QStringList TOpenDialog::NameFilters(const QString& Filter) {
+  const QStringList parts = Filter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (QString pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      pattern = pattern.trimmed();
+      // Qt's *.* skips names without a dot; on Windows it matched every file.
+      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+      patterns << pattern;
+    }
+    filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
+}
+
+QString TOpenDialog::RealFileName(const QString& Name, const QString& DefaultExt) {
+  const QFileInfo info(Name);
+  if (Name.isEmpty() || info.exists()) return Name;
+  if (const QString real = OnlyFileNamedLike(info); !real.isEmpty()) return real;
+  const QString suffix = QLatin1Char('.') + DefaultExt;
+  if (!DefaultExt.isEmpty() && Name.endsWith(suffix)) {
+    const QString bare = Name.chopped(suffix.size());
+    const QFileInfo bare_info(bare);
+    // Qt appends the default extension only to a name without a dot.
+    if (!bare_info.fileName().isEmpty() && !bare_info.fileName().contains(QLatin1Char('.'))) {
+      if (bare_info.isFile()) return bare;
+      if (const QString real = OnlyFileNamedLike(bare_info); !real.isEmpty()) return real;
+    }
+  }
+  return Name;
+}
+
+bool TOpenDialog::Execute() {
+  QFileDialog dialog(QApplication::activeWindow(),
+                     title_.isEmpty() ? QStringLiteral("Open") : title_);
+  // The captions of the filters stand alone, as on the original platform.
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // Neither the file nor its folder need exist.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  const QStringList filters = NameFilters(filter_);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (filter_index_ >= 1 && filter_index_ <= filters.size())
+      dialog.selectNameFilter(filters[filter_index_ - 1]);
+  }
+  dialog.setDefaultSuffix(default_ext_);
+  if (file_name_.isEmpty()) {
+    dialog.setDirectory(QDir::currentPath());
+  } else {
+    dialog.selectFile(QFileInfo(file_name_).absoluteFilePath());
+  }
+  // The standard read-only check box. Its state is not used.
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    auto* read_only = new QCheckBox(QStringLiteral("&Read only"), &dialog);
+    read_only->setObjectName(QStringLiteral("readOnlyCheckBox"));
+    grid->addWidget(read_only, grid->rowCount(), 1);
+  }
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return false;
+  file_name_ = RealFileName(files.first(), default_ext_);
+  // Qt gives the filter whole or, as the dialog shows it, its caption alone.
+  const QString chosen = dialog.selectedNameFilter();
+  for (qsizetype i = 0; i < filters.size(); ++i) {
+    if (chosen == filters[i] ||
+        chosen == filters[i].left(filters[i].lastIndexOf(QStringLiteral(" ("))))
+      filter_index_ = static_cast<int>(i) + 1;
+  }
+  return true;
+}
+
+int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+               [[maybe_unused]] int HelpCtx) {
+  CentredBox box;
+  switch (DlgType) {
+    case mtWarning:
+      box.setWindowTitle(QStringLiteral("Warning"));
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case mtError:
+      box.setWindowTitle(QStringLiteral("Error"));
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case mtInformation:
+      box.setWindowTitle(QStringLiteral("Information"));
+      box.setIcon(QMessageBox::Information);
+      break;
+    case mtConfirmation:
+      box.setWindowTitle(QStringLiteral("Confirm"));
+      box.setIcon(QMessageBox::Question);
+      break;
+    case mtCustom:
+      box.setWindowTitle(Application != nullptr ? Application->Title() : QString());
+      break;
+  }
+  box.setText(Msg);
+  for (const TMsgDlgBtn button : Buttons) {
+    switch (button) {
+      case mbOK:
+        box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+        break;
+    }
+  }
+  box.exec();
+  return mrOk;
+}
+
+void ShowMessageBox(const QString& Caption, const QString& Text, QMessageBox::Icon Icon) {
+  CentredBox box;
+  box.setWindowTitle(Caption);
+  box.setIcon(Icon);
+  box.setText(Text);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
