@@ -1,6 +1,6 @@
 #pragma once
 
-// Unit Main: the main window frmMain of class TfrmMain (Part 2.1).
+// Unit Main: the main window frmMain of class TfrmMain.
 
 #include "ui/application.h"
 #include "ui/controls.h"

@@ -1,4 +1,4 @@
-// Program Quorvel: the window (Part 2.1, program start).
+// Program Quorvel: the window's program start.
 
 #include <QCommandLineParser>
 #include <QEvent>

@@ -1,4 +1,4 @@
-// Tests of the window (Part 2.1): the real TfrmMain on Qt's offscreen
+// Tests of the window: the real TfrmMain on Qt's offscreen
 // platform, driven by real clicks and keys. Units live in temporary folders.
 
 #include <QAbstractItemModel>
