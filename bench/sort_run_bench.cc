@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "bench/memory_env.h"
 #include "bench/unit_generator.h"
 #include "sort/env.h"
+#include "sort/mem_env.h"
 #include "sort/sort_form_unit.h"
 #include "sort/string_list.h"
 
@@ -75,11 +75,14 @@ void OnDisk(benchmark::State& state, bool full) {
 
 void InMemory(benchmark::State& state, bool full) {
   const std::size_t components = std::size_t(state.range(0));
-  quorvel::bench::MemoryEnv env;
-  env.Put("Unit1.pas", Unit(components));
+  quorvel::MemEnv env;
   quorvel::SortOptions options;
   options.env = &env;
   for (auto _ : state) {
+    // Every run starts from the unsorted unit.
+    state.PauseTiming();
+    env.SetFile("Unit1.pas", Unit(components));
+    state.ResumeTiming();
     if (full) {
       if (!quorvel::SortFormUnit("Unit1.pas", options)) state.SkipWithError("no block");
     } else {
