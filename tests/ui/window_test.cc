@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/units.h"
 #include "ui/Main.h"
 #include "ui/pictures.h"
 #include "ui/screenshot.h"
@@ -41,54 +42,8 @@ namespace {
 
 // A form unit whose block (four component lines) is out of order, and the
 // same unit sorted.
-const QByteArray kUnit =
-    "unit Unit1;\r\n"
-    "\r\n"
-    "interface\r\n"
-    "\r\n"
-    "uses\r\n"
-    "  Forms, Controls, StdCtrls, ExtCtrls;\r\n"
-    "\r\n"
-    "type\r\n"
-    "  TForm1 = class(TForm)\r\n"
-    "    Edit1: TEdit;\r\n"
-    "    Button1: TButton;\r\n"
-    "    Label1: TLabel;\r\n"
-    "    bevel1: TBevel;\r\n"
-    "    procedure Button1Click(Sender: TObject);\r\n"
-    "  private\r\n"
-    "  end;\r\n"
-    "\r\n"
-    "var\r\n"
-    "  Form1: TForm1;\r\n"
-    "\r\n"
-    "implementation\r\n"
-    "\r\n"
-    "end.\r\n";
-const QByteArray kSortedUnit =
-    "unit Unit1;\r\n"
-    "\r\n"
-    "interface\r\n"
-    "\r\n"
-    "uses\r\n"
-    "  Forms, Controls, StdCtrls, ExtCtrls;\r\n"
-    "\r\n"
-    "type\r\n"
-    "  TForm1 = class(TForm)\r\n"
-    "    bevel1: TBevel;\r\n"
-    "    Button1: TButton;\r\n"
-    "    Edit1: TEdit;\r\n"
-    "    Label1: TLabel;\r\n"
-    "    procedure Button1Click(Sender: TObject);\r\n"
-    "  private\r\n"
-    "  end;\r\n"
-    "\r\n"
-    "var\r\n"
-    "  Form1: TForm1;\r\n"
-    "\r\n"
-    "implementation\r\n"
-    "\r\n"
-    "end.\r\n";
+const QByteArray kUnit = QByteArray::fromStdString(quorvel::testing::kTypicalUnit);
+const QByteArray kSortedUnit = QByteArray::fromStdString(quorvel::testing::kTypicalUnitSorted);
 // A form with one component: a block of one line is no usable block.
 const QByteArray kUnitWithoutBlock =
     "unit Unit2;\n"
