@@ -37,7 +37,9 @@ int RunSortTool(ToolMode mode, bool natural, const std::vector<std::string>& fil
   for (const std::string& file : files) {
     try {
       status = std::max(status, RunOne(mode, options, file, out));
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {
+      // A run's own errors (Error), and anything else that stops it, such as
+      // running out of memory: the next file still gets its turn.
       out.flush();
       err << "quorvel-sort: " << e.what() << ".\n";
       status = kExitError;
