@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/sort/pdqsort/pdqsort.hpp>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,12 +35,23 @@ void Permute(std::vector<std::string_view>& lines, Source source, Done done, Mar
   }
 }
 
+__extension__ typedef unsigned __int128 Uint128;
+
 // A line's place in the sort by the ASCII comparison: its first primary
-// weights, which settle most comparisons, and its index.
+// weights (the prefix), which settle most comparisons, and its index, packed
+// into one number that orders by prefix, then index. As plain numbers they
+// sort without branches.
 struct AsciiItem {
-  std::uint64_t high;  // the prefix, as in AsciiPrefix
-  std::uint32_t low;
-  std::uint32_t index;
+  Uint128 key;
+
+  static AsciiItem Of(AsciiPrefix prefix, std::uint32_t index) {
+    return {(Uint128{prefix.high} << 64) | (Uint128{prefix.low} << 32) | index};
+  }
+  std::uint32_t index() const { return static_cast<std::uint32_t>(key); }
+  Uint128 prefix() const { return key >> 32; }
+  // True when the prefix holds all the weights it can, so more may follow.
+  bool full() const { return (prefix() & 0xff) != 0; }
+  bool operator<(const AsciiItem& other) const { return key < other.key; }
 };
 static_assert(sizeof(AsciiItem) == 16);
 
@@ -77,16 +89,6 @@ std::string_view SkipWeights(std::string_view line, size_t weights) {
   return line.substr(k);
 }
 
-// Orders items by prefix, then index. A function object, so that std::sort
-// inlines it.
-struct ByPrefix {
-  bool operator()(const AsciiItem& a, const AsciiItem& b) const {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return a.index < b.index;
-  }
-};
-
 // Refinements past this many prefixes leave the rest to CompareAscii.
 constexpr size_t kMaxRefinements = 4;
 
@@ -96,32 +98,27 @@ constexpr size_t kMaxRefinements = 4;
 // out; then by CompareAscii, which settles the rest.
 void Refine(const std::vector<std::string_view>& lines, size_t lead, AsciiItem* begin,
             AsciiItem* end, size_t depth) {
-  auto same = [](const AsciiItem& a, const AsciiItem& b) {
-    return a.high == b.high && a.low == b.low;
-  };
+  auto same = [](const AsciiItem& a, const AsciiItem& b) { return a.prefix() == b.prefix(); };
   for (AsciiItem* run = begin; run != end;) {
     AsciiItem* run_end = run + 1;
     while (run_end != end && same(*run, *run_end)) ++run_end;
     if (run_end - run >= 2) {
       // The prefix is full when its last weight is there.
-      const bool more = (run->low & 0xff) != 0;
-      if (more && depth < kMaxRefinements) {
+      if (run->full() && depth < kMaxRefinements) {
         for (AsciiItem* item = run; item != run_end; ++item) {
           // The lines lie scattered in memory: ask for them ahead.
-          if (end - item > 16) __builtin_prefetch(&lines[item[16].index]);
-          if (end - item > 8) __builtin_prefetch(lines[item[8].index].data());
+          if (end - item > 16) __builtin_prefetch(&lines[item[16].index()]);
+          if (end - item > 8) __builtin_prefetch(lines[item[8].index()].data());
           std::string_view rest =
-              SkipWeights(lines[item->index].substr(lead), kAsciiPrefixWeights * (depth + 1));
-          AsciiPrefix prefix = PrefixOf(rest);
-          item->high = prefix.high;
-          item->low = prefix.low;
+              SkipWeights(lines[item->index()].substr(lead), kAsciiPrefixWeights * (depth + 1));
+          *item = AsciiItem::Of(PrefixOf(rest), item->index());
         }
-        std::sort(run, run_end, ByPrefix());
+        boost::sort::pdqsort_branchless(run, run_end);
         Refine(lines, lead, run, run_end, depth + 1);
       } else {
         std::sort(run, run_end, [&](const AsciiItem& a, const AsciiItem& b) {
-          int d = CompareAscii(lines[a.index], lines[b.index]);
-          return d != 0 ? d < 0 : a.index < b.index;
+          int d = CompareAscii(lines[a.index()], lines[b.index()]);
+          return d != 0 ? d < 0 : a.index() < b.index();
         });
       }
     }
@@ -135,20 +132,19 @@ void SortAscii(std::vector<std::string_view>& lines) {
   const size_t lead = SharedLead(lines);
   std::vector<AsciiItem> items(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    AsciiPrefix prefix = PrefixOf(lines[i].substr(lead));
-    items[i] = {prefix.high, prefix.low, static_cast<std::uint32_t>(i)};
+    items[i] = AsciiItem::Of(PrefixOf(lines[i].substr(lead)), static_cast<std::uint32_t>(i));
   }
   // Prefixes settle most places without touching the lines; runs of equal
   // prefixes are then ordered by the weights that follow. The index as last
   // key makes the sort stable.
-  std::sort(items.begin(), items.end(), ByPrefix());
+  boost::sort::pdqsort_branchless(items.begin(), items.end());
   Refine(lines, lead, items.data(), items.data() + items.size(), 0);
   // Each item's storage takes the line it stands for, so the lines are put
   // in order by independent reads rather than by chasing a permutation.
   static_assert(sizeof(AsciiItem) == sizeof(std::string_view));
   static_assert(std::is_trivially_copyable_v<std::string_view>);
   for (AsciiItem& item : items) {
-    std::string_view line = lines[item.index];
+    std::string_view line = lines[item.index()];
     std::memcpy(static_cast<void*>(&item), &line, sizeof line);
   }
   std::memcpy(static_cast<void*>(lines.data()), items.data(), items.size() * sizeof(AsciiItem));
