@@ -3,11 +3,17 @@
 //   F1  the whole run on a unit of 1,000,000 component lines against the I/O
 //       floor (one read and the two atomic, synced writes of the same lines),
 //       on real files in --scratch=DIR; and both again in memory.
-//   F2  the whole run in memory on blocks of 1,000 to 1,000,000 lines.
+//   F2  the whole run in memory on blocks of 1,000 to 1,000,000 lines, each
+//       size warmed up first and with freed memory kept for reuse, so that
+//       every size is timed in the same steady state: a small block's runs
+//       reuse their memory from one iteration to the next, and a large one's
+//       would otherwise pay for fresh pages that the small ones never see.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -95,6 +101,9 @@ void InMemory(benchmark::State& state, bool full) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Keep freed memory in the process instead of returning it to the system.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg.starts_with("--scratch=")) scratch = arg.substr(10);
@@ -117,6 +126,7 @@ int main(int argc, char** argv) {
       ->Arg(10'000)
       ->Arg(100'000)
       ->Arg(1'000'000)
+      ->MinWarmUpTime(0.2)
       ->MinTime(0.2)
       ->UseRealTime();
   for (int i = 1; i < argc; ++i) {
