@@ -232,6 +232,18 @@ class WindowTest : public QObject {
 
   static QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->geometry().center(); }
 
+  // Checks that `box` was a box with this caption, text, icon and one button,
+  // centred on the screen.
+  static void VerifyBox(const Box& box, const QString& title, const QString& text,
+                        QMessageBox::Icon icon, const QString& button) {
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.buttons, QStringList{button});
+    QVERIFY((box.centre - ScreenCentre()).manhattanLength() <= 2);
+  }
+
  private slots:
   void init() {
     start_folder_ = QDir::currentPath();
@@ -406,12 +418,8 @@ class WindowTest : public QObject {
     WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
     const auto before = Snapshot(folder_->path());
     const Box box = PressOK();
-    QVERIFY(box.seen);
-    QCOMPARE(box.title, QStringLiteral("Warning"));
-    QCOMPARE(box.text, QStringLiteral("You must specify a .PAS file!"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("&OK")});
-    QVERIFY((box.centre - ScreenCentre()).manhattanLength() <= 2);
+    VerifyBox(box, QStringLiteral("Warning"), QStringLiteral("You must specify a .PAS file!"),
+              QMessageBox::Warning, QStringLiteral("&OK"));
     QCOMPARE(Snapshot(folder_->path()), before);
     QCOMPARE(frmMain->editFile->text(), QString());
   }
@@ -551,12 +559,8 @@ class WindowTest : public QObject {
     WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
     ChooseInDialog(QStringLiteral("Unit1.pas"));
     const Box box = PressOK();
-    QVERIFY(box.seen);
-    QCOMPARE(box.title, QStringLiteral("Confirm"));
-    QCOMPARE(box.text, QStringLiteral("The file was sorted!"));
-    QCOMPARE(box.icon, QMessageBox::Question);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("&OK")});
-    QVERIFY((box.centre - ScreenCentre()).manhattanLength() <= 2);
+    VerifyBox(box, QStringLiteral("Confirm"), QStringLiteral("The file was sorted!"),
+              QMessageBox::Question, QStringLiteral("&OK"));
     QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
     QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.BAK"))), kUnit);
     QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
@@ -595,12 +599,9 @@ class WindowTest : public QObject {
     const QString path = Path(QStringLiteral("missing.pas"));
     QCOMPARE(frmMain->editFile->text(), path);
     const Box box = PressOK();
-    QVERIFY(box.seen);
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QCOMPARE(box.text, QStringLiteral("Cannot open file ") + path + QLatin1Char('.'));
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-    QVERIFY((box.centre - ScreenCentre()).manhattanLength() <= 2);
+    VerifyBox(box, QStringLiteral("Quorvel"),
+              QStringLiteral("Cannot open file ") + path + QLatin1Char('.'), QMessageBox::Critical,
+              QStringLiteral("OK"));
     QVERIFY(frmMain->isVisible());
     QCOMPARE(frmMain->editFile->text(), path);
     QCOMPARE(Snapshot(folder_->path()), (QMap<QString, QString>()));
