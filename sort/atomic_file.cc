@@ -1,9 +1,45 @@
 #include "atomic_file.h"
 
+#include <memory>
+
 #include "error.h"
 
 namespace quorvel {
 namespace {
+
+// A temporary file: closed, then removed, when it goes, unless renamed.
+class TempFile {
+ public:
+  explicit TempFile(Env& env) : env_(env) {}
+  ~TempFile() {
+    file_.reset();
+    if (!path_.empty() && !renamed_) (void)env_.RemoveFile(path_);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  Status Create(const std::string& dir) {
+    return env_.NewTempFile(dir, std::string(kTempFilePrefix), &file_, &path_);
+  }
+  WritableFile& file() { return *file_; }
+  // Closes the file; it must not be used afterwards.
+  Status Close() {
+    Status status = file_->Close();
+    file_.reset();
+    return status;
+  }
+  Status RenameTo(const std::string& target) {
+    Status status = env_.RenameFile(path_, target);
+    renamed_ = status.ok();
+    return status;
+  }
+
+ private:
+  Env& env_;
+  std::unique_ptr<WritableFile> file_;
+  std::string path_;
+  bool renamed_ = false;
+};
 
 // Splits "dir/base" into "dir" and "base"; a name without a slash lives in ".".
 void SplitPath(const std::string& path, std::string* dir, std::string* base) {
@@ -19,24 +55,32 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
 
 }  // namespace
 
-void WriteFileAtomically(Env& env, const std::string& name, unsigned mode,
-                         const std::function<bool(WritableFile&)>& produce) {
-  const std::string target = env.ResolveLinks(name);
+void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& how,
+                         const std::function<Status(WritableFile&)>& produce) {
+  const std::string target = how.follow_links ? env.ResolveLinks(name) : name;
   std::string dir, base;
   SplitPath(target, &dir, &base);
 
-  std::string temp;
-  std::unique_ptr<WritableFile> file = env.NewTempFile(dir, "." + base + ".", mode, &temp);
-  if (!file) throw CannotCreateFile(name);
+  TempFile temp(env);
+  Status status = temp.Create(dir);
+  if (!status.ok()) throw CannotCreateFile(name, status.reason());
+  unsigned mode = how.mode & 07777;
+  if (how.owner && !temp.file().SetOwner(*how.owner).ok()) mode &= ~06000u;
+  if (status = temp.file().SetMode(mode); !status.ok())
+    throw CannotCreateFile(name, status.reason());
 
-  bool ok = produce(*file) && file->Sync();
-  ok = file->Close() && ok;
-  file.reset();
-  if (!ok || !env.RenameFile(temp, target)) {
-    env.RemoveFile(temp);
-    throw StreamWriteError();
+  status = produce(temp.file());
+  if (status.ok()) status = temp.file().Sync();
+  Status closed = temp.Close();
+  if (status.ok()) status = closed;
+  if (!status.ok()) throw StreamWriteError(status.reason());
+
+  if (how.unchanged) {
+    std::optional<FileInfo> now = env.Stat(target, Links::kNoFollow);
+    if (!now || !SameVersion(*now, *how.unchanged)) throw FileChanged(name);
   }
-  env.SyncDir(dir);
+  if (status = temp.RenameTo(target); !status.ok()) throw StreamWriteError(status.reason());
+  if (status = env.SyncDir(dir); !status.ok()) throw StreamWriteError(status.reason());
 }
 
 }  // namespace quorvel

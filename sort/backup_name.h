@@ -5,10 +5,25 @@
 
 namespace quorvel {
 
-// The name of a unit's backup: the file name less its last three bytes, then
-// "BAK". "/src/Unit1.pas" gives "/src/Unit1.BAK"; a name without a
-// three-letter extension loses three bytes all the same ("/src/README" gives
-// "/src/REABAK"); a name shorter than three bytes loses none.
-std::string BackupName(std::string_view file_name);
+// Which characters separate the components of a path: '/' on POSIX systems,
+// where '\' is an ordinary character of a name; '\', '/' and a drive's colon
+// ("C:") on Windows.
+enum class PathStyle { kPosix, kWindows };
+
+// The style of the platform this is built for.
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
+#endif
+
+// The name of a unit's backup: the file name with the last three characters
+// of its last component replaced by "BAK", in the same folder.
+// "/src/Unit1.pas" gives "/src/Unit1.BAK"; a name without a three-letter
+// extension loses three characters all the same ("/src/README" gives
+// "/src/REABAK"); a component shorter than three characters loses none
+// ("sub/a" gives "sub/aBAK"). Characters are code points when the component
+// is valid UTF-8, and bytes otherwise.
+std::string BackupName(std::string_view file_name, PathStyle style = kNativePathStyle);
 
 }  // namespace quorvel

@@ -6,32 +6,74 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace quorvel {
 
-// A file open for writing. Every call reports success; after a failure the
-// file's contents are unspecified and the caller gives it up.
-class WritableFile {
- public:
-  virtual ~WritableFile() = default;
-
-  // Appends data to the file.
-  virtual bool Append(std::string_view data) = 0;
-  // Flushes what was appended and makes it durable on the storage device.
-  virtual bool Sync() = 0;
-  // Closes the file. Called once; the destructor closes a file not closed.
-  virtual bool Close() = 0;
+// The owner of a file as numeric ids, where the platform has them.
+struct FileOwner {
+  std::uint64_t user = 0;
+  std::uint64_t group = 0;
+  bool operator==(const FileOwner&) const = default;
 };
 
-// What Stat tells of a file.
+// What an Env tells of a file.
 struct FileInfo {
-  std::uint64_t device = 0;  // with inode, names the file on this machine
-  std::uint64_t inode = 0;
-  unsigned mode = 0;  // permission bits (07777)
-  bool regular = false;
+  std::uint64_t device = 0;        // with inode, names the file on this machine (Windows:
+  std::uint64_t inode = 0;         //   the volume serial number and the file index)
+  std::uint64_t size = 0;          // in bytes
+  std::int64_t modified_ns = 0;    // last modification, in nanoseconds since the platform's epoch
+  unsigned mode = 0;               // permission bits (07777)
+  std::optional<FileOwner> owner;  // nothing where the platform has no numeric owner
+  std::uint64_t links = 1;         // the number of hard links (names) of the file
+  bool regular = false;            // a regular file: no directory, FIFO, device or link
+  bool symlink = false;            // the name itself is a symbolic link (Stat with kNoFollow)
+  bool writable = false;           // the process may write it; for the superuser, only when
+                                   //   the mode has a write bit (it could write any file)
+};
+
+// True when both describe one file: the same device and inode.
+inline bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// True when both describe one file in one version: SameFile, and the same size
+// and modification time.
+inline bool SameVersion(const FileInfo& a, const FileInfo& b) {
+  return SameFile(a, b) && a.size == b.size && a.modified_ns == b.modified_ns;
+}
+
+// Whether Stat describes a symbolic link itself or the file it points to.
+enum class Links { kFollow, kNoFollow };
+
+// A file open for writing. Each call reports its outcome; after a failure the
+// file's contents are unspecified and the caller gives it up. Owns its handle,
+// so it cannot be copied.
+class WritableFile {
+ public:
+  WritableFile() = default;
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+  virtual ~WritableFile() = default;
+
+  // Appends data to the file; a failure may leave part of it appended.
+  virtual Status Append(std::string_view data) = 0;
+  // Flushes what was appended and makes it durable on the storage device.
+  virtual Status Sync() = 0;
+  // Closes the file. Called once; the destructor closes a file not closed.
+  virtual Status Close() = 0;
+  // Sets the file's permission bits (07777). Where the platform has no such
+  // bits, only the owner's write bit counts (off: read-only).
+  virtual Status SetMode(unsigned mode) = 0;
+  // Gives the file to `owner`. Fails where the process may not do so (an
+  // unprivileged process giving a file away); succeeds, doing nothing, where
+  // the platform has no numeric owners.
+  virtual Status SetOwner(const FileOwner& owner) = 0;
 };
 
 // All file access of the core goes through an Env, so that tests can make a
-// single operation fail and check that nothing was lost.
+// single operation fail and check that nothing was lost. Each failure carries
+// the system's reason (see Status).
 class Env {
  public:
   virtual ~Env() = default;
@@ -39,34 +81,40 @@ class Env {
   // The Env of the real file system. Never deleted.
   static Env* Default();
 
-  // Replaces *contents with the whole of the regular file `name`. Returns
-  // false when the file cannot be opened or read, or is not a regular file (a
-  // directory, FIFO or device); it never waits for a FIFO's writer.
-  virtual bool ReadFile(const std::string& name, std::string* contents) = 0;
+  // Replaces *contents with the regular file `name` (links followed) and sets
+  // *info from the open file. Reads at most info->size + 1 bytes, so a file
+  // that shrank or grew while it was read shows as contents->size() !=
+  // info->size. Fails when the file cannot be opened or read, or is not a
+  // regular file (a directory, FIFO or device); it never waits for a FIFO's
+  // writer.
+  virtual Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) = 0;
 
-  // Creates a new empty file in `dir` whose name begins with `prefix`,
-  // exclusively (an existing file or link of that name is never opened), with
-  // permission bits `mode`. On success sets *path; on failure returns null.
-  virtual std::unique_ptr<WritableFile> NewTempFile(const std::string& dir,
-                                                    const std::string& prefix, unsigned mode,
-                                                    std::string* path) = 0;
+  // Creates a new empty file in `dir`, private to the process's user, named
+  // `prefix` and a random part, exclusively: an existing file or link of that
+  // name is never opened. Until it is renamed or removed through this Env, an
+  // interruption (SIGINT, SIGTERM or SIGHUP; Ctrl-C on Windows) that ends the
+  // process removes it first. On success sets *file and *path.
+  virtual Status NewTempFile(const std::string& dir, const std::string& prefix,
+                             std::unique_ptr<WritableFile>* file, std::string* path) = 0;
 
-  // Renames `from` over `to` in one step, replacing any file `to` names.
-  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  // Renames `from` over `to` in one step, replacing whatever `to` names: a
+  // symbolic link at `to` is itself replaced, its target untouched.
+  virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
 
-  // Removes the file `name`.
-  virtual bool RemoveFile(const std::string& name) = 0;
+  // Removes the file `name` (a link itself, not its target).
+  virtual Status RemoveFile(const std::string& name) = 0;
 
-  // Describes the file `name` refers to, symbolic links followed; nothing
-  // when no such file exists.
-  virtual std::optional<FileInfo> Stat(const std::string& name) = 0;
+  // Describes the file `name`: the file a symbolic link points to, or with
+  // kNoFollow the link itself. Nothing when there is no such file.
+  virtual std::optional<FileInfo> Stat(const std::string& name, Links links) = 0;
 
   // The name of the file that `name` refers to once every symbolic link is
   // followed. `name` itself when it is no link or cannot be resolved.
   virtual std::string ResolveLinks(const std::string& name) = 0;
 
-  // Makes a rename in `dir` durable, as far as the platform allows.
-  virtual void SyncDir(const std::string& dir) = 0;
+  // Makes the renames done in `dir` durable. Fails when the platform reports
+  // that they may not be.
+  virtual Status SyncDir(const std::string& dir) = 0;
 };
 
 }  // namespace quorvel

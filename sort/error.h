@@ -1,23 +1,47 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace quorvel {
 
-// A failure of a sort run. It carries the one message text that the caller
+// A failure of a sort run. what() is the one message text that the window
 // shows, without a trailing full stop ("Cannot open file /src/Unit1.pas").
+// A failure of the file system also carries the system's reason ("No such
+// file or directory"), which what() never includes: a caller may add it, as
+// quorvel-sort does after a colon.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message, const std::optional<SystemReason>& reason = {})
+      : std::runtime_error(message),
+        reason_(reason ? std::make_shared<const SystemReason>(*reason) : nullptr) {}
+
+  // The system's reason for the failure, or null when there is none (the
+  // failure is the run's own, such as a changed file).
+  const SystemReason* reason() const { return reason_.get(); }
+
+ private:
+  std::shared_ptr<const SystemReason> reason_;  // shared, so copies never throw
 };
 
-// The messages a sort run raises. Each %s of the original texts is the name.
-Error CannotOpenFile(std::string_view name);
-Error CannotCreateFile(std::string_view name);
-Error StreamWriteError();
+// The messages a sort run raises. Each %s of the original texts is the name;
+// `reason` is the system's, when a failed Env operation gave one.
+Error CannotOpenFile(std::string_view name, const std::optional<SystemReason>& reason = {});
+Error CannotCreateFile(std::string_view name, const std::optional<SystemReason>& reason = {});
+Error StreamWriteError(const std::optional<SystemReason>& reason = {});
 Error CannotBackUpOntoItself(std::string_view name);
 Error TextAfterEndOfFileMark(std::string_view name);
+// The unit is no longer the file that was read: changed, grown, cut short,
+// replaced or gone.
+Error FileChanged(std::string_view name);
+// The unit has more than one name, which replacing it would split.
+Error HasOtherHardLinks(std::string_view name);
+// A line is longer than the collation can take.
+Error LineTooLongToSort(std::string_view name);
 
 }  // namespace quorvel

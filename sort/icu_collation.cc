@@ -107,6 +107,7 @@ const IcuCollator& IcuCollator::Get(bool natural) {
 }
 
 void IcuCollator::AppendKey(std::string_view line, TextEncoding encoding, std::string* out) const {
+  if (line.size() > kMaxCollatedLine) throw LineTooLongToCollate("line too long to collate");
   std::u16string text =
       encoding == TextEncoding::kUtf8 ? DecodeUtf8(line) : DecodeWindows1252(line);
   const auto length = static_cast<int32_t>(text.size());

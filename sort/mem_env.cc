@@ -1,77 +1,112 @@
 #include "mem_env.h"
 
+#include <cerrno>
+
 namespace quorvel {
 namespace {
+
+Status NotFound() { return Status::Failure({ENOENT, "No such file or directory"}); }
+
+FileInfo Describe(const MemEnv::File& file) {
+  FileInfo info;
+  info.inode = file.inode;
+  info.size = file.contents.size();
+  info.modified_ns = file.modified;
+  info.mode = file.mode;
+  info.owner = file.owner;
+  info.regular = true;
+  info.writable = (file.mode & 0200) != 0;
+  return info;
+}
 
 // Appends to a file of a MemEnv while the Env lives.
 class MemWritableFile final : public WritableFile {
  public:
-  MemWritableFile(std::shared_ptr<std::map<std::string, MemEnv::File>> files, std::string name)
-      : files_(std::move(files)), name_(std::move(name)) {}
+  MemWritableFile(std::shared_ptr<MemEnv::State> state, std::string name)
+      : state_(std::move(state)), name_(std::move(name)) {}
 
-  bool Append(std::string_view data) override {
-    auto it = files_->find(name_);
-    if (it == files_->end()) return false;
-    it->second.contents.append(data);
-    return true;
+  Status Append(std::string_view data) override {
+    MemEnv::File* file = Find();
+    if (file == nullptr) return NotFound();
+    file->contents.append(data);
+    file->modified = state_->clock++;
+    return {};
   }
-  bool Sync() override { return files_->count(name_) == 1; }
-  bool Close() override { return true; }
+  Status Sync() override { return Find() != nullptr ? Status() : NotFound(); }
+  Status Close() override { return {}; }
+  Status SetMode(unsigned mode) override {
+    MemEnv::File* file = Find();
+    if (file == nullptr) return NotFound();
+    file->mode = mode & 07777;
+    return {};
+  }
+  Status SetOwner(const FileOwner& owner) override {
+    MemEnv::File* file = Find();
+    if (file == nullptr) return NotFound();
+    file->owner = owner;
+    return {};
+  }
 
  private:
-  std::shared_ptr<std::map<std::string, MemEnv::File>> files_;
+  MemEnv::File* Find() {
+    auto it = state_->files.find(name_);
+    return it == state_->files.end() ? nullptr : &it->second;
+  }
+
+  std::shared_ptr<MemEnv::State> state_;
   std::string name_;
 };
 
 }  // namespace
 
 void MemEnv::SetFile(const std::string& name, std::string contents, unsigned mode) {
-  (*files_)[name] = File{std::move(contents), mode, next_inode_++};
+  state_->files[name] =
+      File{std::move(contents), mode, state_->next_inode++, state_->clock++, FileOwner{}};
 }
 
 std::optional<std::string> MemEnv::GetFile(const std::string& name) const {
-  auto it = files_->find(name);
-  if (it == files_->end()) return std::nullopt;
+  auto it = state_->files.find(name);
+  if (it == state_->files.end()) return std::nullopt;
   return it->second.contents;
 }
 
-bool MemEnv::ReadFile(const std::string& name, std::string* contents) {
-  auto it = files_->find(name);
-  if (it == files_->end()) return false;
+Status MemEnv::ReadFile(const std::string& name, std::string* contents, FileInfo* info) {
+  auto it = state_->files.find(name);
+  if (it == state_->files.end()) return NotFound();
   *contents = it->second.contents;
-  return true;
+  *info = Describe(it->second);
+  return {};
 }
 
-std::unique_ptr<WritableFile> MemEnv::NewTempFile(const std::string& dir, const std::string& prefix,
-                                                  unsigned mode, std::string* path) {
+Status MemEnv::NewTempFile(const std::string& dir, const std::string& prefix,
+                           std::unique_ptr<WritableFile>* file, std::string* path) {
   std::string name;
   do {
     name = dir + "/" + prefix + std::to_string(next_temp_++);
-  } while (files_->count(name) != 0);
-  SetFile(name, {}, mode);
+  } while (state_->files.count(name) != 0);
+  SetFile(name, {}, 0600);
   *path = name;
-  return std::make_unique<MemWritableFile>(files_, name);
+  *file = std::make_unique<MemWritableFile>(state_, name);
+  return {};
 }
 
-bool MemEnv::RenameFile(const std::string& from, const std::string& to) {
-  auto it = files_->find(from);
-  if (it == files_->end()) return false;
+Status MemEnv::RenameFile(const std::string& from, const std::string& to) {
+  auto it = state_->files.find(from);
+  if (it == state_->files.end()) return NotFound();
   File file = std::move(it->second);
-  files_->erase(it);
-  (*files_)[to] = std::move(file);
-  return true;
+  state_->files.erase(it);
+  state_->files[to] = std::move(file);
+  return {};
 }
 
-bool MemEnv::RemoveFile(const std::string& name) { return files_->erase(name) == 1; }
+Status MemEnv::RemoveFile(const std::string& name) {
+  return state_->files.erase(name) == 1 ? Status() : NotFound();
+}
 
-std::optional<FileInfo> MemEnv::Stat(const std::string& name) {
-  auto it = files_->find(name);
-  if (it == files_->end()) return std::nullopt;
-  FileInfo info;
-  info.inode = it->second.inode;
-  info.mode = it->second.mode;
-  info.regular = true;
-  return info;
+std::optional<FileInfo> MemEnv::Stat(const std::string& name, Links) {
+  auto it = state_->files.find(name);
+  if (it == state_->files.end()) return std::nullopt;
+  return Describe(it->second);
 }
 
 }  // namespace quorvel

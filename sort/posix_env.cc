@@ -3,15 +3,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 #include "env.h"
+#include "posix_interrupt_cleanup.h"
 
 namespace quorvel {
 namespace {
+
+// The failure errno stands for.
+Status ErrnoStatus(int error) {
+  return Status::Failure({error, std::generic_category().message(error)});
+}
+
+// ErrnoStatus(errno) when `succeeded` is false, success otherwise.
+Status Check(bool succeeded) { return succeeded ? Status() : ErrnoStatus(errno); }
 
 // Retries a system call that a signal interrupted.
 template <typename Call>
@@ -23,6 +31,43 @@ auto Retry(Call call) {
   return result;
 }
 
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// FileInfo from a stat result. `name` is asked for write permission.
+FileInfo Describe(const struct stat& st, const std::string& name, bool follow) {
+  FileInfo info;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info.mode = st.st_mode & 07777;
+  info.owner = FileOwner{st.st_uid, st.st_gid};
+  info.links = st.st_nlink;
+  info.regular = S_ISREG(st.st_mode);
+  info.symlink = S_ISLNK(st.st_mode);
+  if (!info.symlink) {
+    // AT_EACCESS: as the effective user. The superuser may write anything, so
+    // for it a mode without any write bit means read-only.
+    const int flags = AT_EACCESS | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    info.writable = ::faccessat(AT_FDCWD, name.c_str(), W_OK, flags) == 0 &&
+                    (::geteuid() != 0 || (info.mode & 0222) != 0);
+  }
+  return info;
+}
+
 class PosixWritableFile final : public WritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
@@ -30,23 +75,33 @@ class PosixWritableFile final : public WritableFile {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  bool Append(std::string_view data) override {
+  Status Append(std::string_view data) override {
     while (!data.empty()) {
       ssize_t n = Retry([&] { return ::write(fd_, data.data(), data.size()); });
-      if (n <= 0) return false;
+      if (n < 0) return ErrnoStatus(errno);
+      if (n == 0) return ErrnoStatus(EIO);
       data.remove_prefix(static_cast<size_t>(n));
     }
-    return true;
+    return {};
   }
 
-  bool Sync() override {
-    return Retry([&] { return ::fsync(fd_); }) == 0;
+  Status Sync() override {
+    return Check(Retry([&] { return ::fsync(fd_); }) == 0);
   }
 
-  bool Close() override {
+  Status Close() override {
     int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return Check(::close(fd) == 0);
+  }
+
+  Status SetMode(unsigned mode) override {
+    return Check(::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0);
+  }
+
+  Status SetOwner(const FileOwner& owner) override {
+    return Check(::fchown(fd_, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) ==
+                 0);
   }
 
  private:
@@ -55,50 +110,69 @@ class PosixWritableFile final : public WritableFile {
 
 class PosixEnv final : public Env {
  public:
-  bool ReadFile(const std::string& name, std::string* contents) override {
+  Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) return false;
-    bool ok = ReadRegularFile(fd, contents);
-    ::close(fd);
-    return ok;
+    Descriptor fd(Retry([&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
+    if (fd.get() < 0) return ErrnoStatus(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return ErrnoStatus(errno);
+    if (S_ISDIR(st.st_mode)) return ErrnoStatus(EISDIR);
+    if (!S_ISREG(st.st_mode)) return Status::Failure({0, "Not a regular file"});
+    int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return ErrnoStatus(errno);
+    }
+    *info = Describe(st, name, true);
+    // One byte more than fstat said, to see a file that grew.
+    contents->resize(static_cast<size_t>(st.st_size) + 1);
+    size_t filled = 0;
+    while (filled < contents->size()) {
+      ssize_t n = Retry(
+          [&] { return ::read(fd.get(), contents->data() + filled, contents->size() - filled); });
+      if (n < 0) return ErrnoStatus(errno);
+      if (n == 0) break;
+      filled += static_cast<size_t>(n);
+    }
+    contents->resize(filled);
+    return {};
   }
 
-  std::unique_ptr<WritableFile> NewTempFile(const std::string& dir, const std::string& prefix,
-                                            unsigned mode, std::string* path) override {
+  Status NewTempFile(const std::string& dir, const std::string& prefix,
+                     std::unique_ptr<WritableFile>* file, std::string* path) override {
     std::string pattern = dir.empty() ? std::string(".") : dir;
     if (pattern.back() != '/') pattern += '/';
     pattern += prefix;
     pattern += "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    // mkostemp creates with O_CREAT | O_EXCL, which never follows a link.
+    // No interruption between creating the file and registering it.
+    InterruptsBlocked blocked;
+    // mkostemp creates with O_CREAT | O_EXCL and mode 0600, never through a link.
     int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
-      ::close(fd);
-      ::unlink(buffer.data());
-      return nullptr;
-    }
+    if (fd < 0) return ErrnoStatus(errno);
     path->assign(buffer.data());
-    return std::make_unique<PosixWritableFile>(fd);
+    RegisterTempFile(*path);
+    *file = std::make_unique<PosixWritableFile>(fd);
+    return {};
   }
 
-  bool RenameFile(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    Status status = Check(::rename(from.c_str(), to.c_str()) == 0);
+    if (status.ok()) UnregisterTempFile(from);
+    return status;
   }
 
-  bool RemoveFile(const std::string& name) override { return ::unlink(name.c_str()) == 0; }
+  Status RemoveFile(const std::string& name) override {
+    Status status = Check(::unlink(name.c_str()) == 0);
+    UnregisterTempFile(name);
+    return status;
+  }
 
-  std::optional<FileInfo> Stat(const std::string& name) override {
+  std::optional<FileInfo> Stat(const std::string& name, Links links) override {
     struct stat st;
-    if (::stat(name.c_str(), &st) != 0) return std::nullopt;
-    FileInfo info;
-    info.device = st.st_dev;
-    info.inode = st.st_ino;
-    info.mode = st.st_mode & 07777;
-    info.regular = S_ISREG(st.st_mode);
-    return info;
+    const bool follow = links == Links::kFollow;
+    if ((follow ? ::stat(name.c_str(), &st) : ::lstat(name.c_str(), &st)) != 0) return std::nullopt;
+    return Describe(st, name, follow);
   }
 
   std::string ResolveLinks(const std::string& name) override {
@@ -111,42 +185,14 @@ class PosixEnv final : public Env {
     return result;
   }
 
-  void SyncDir(const std::string& dir) override {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-  }
-
- private:
-  static bool ReadRegularFile(int fd, std::string* contents) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
-    // Read to the real end, even if the file grew since fstat.
-    contents->resize(static_cast<size_t>(st.st_size));
-    size_t filled = 0;
-    for (;;) {
-      if (filled == contents->size()) {
-        char probe;
-        ssize_t n = Retry([&] { return ::read(fd, &probe, 1); });
-        if (n < 0) return false;
-        if (n == 0) return true;
-        contents->push_back(probe);
-        filled++;
-        contents->resize(contents->size() + 65536);
-        continue;
-      }
-      ssize_t n =
-          Retry([&] { return ::read(fd, contents->data() + filled, contents->size() - filled); });
-      if (n < 0) return false;
-      if (n == 0) {
-        contents->resize(filled);
-        return true;
-      }
-      filled += static_cast<size_t>(n);
+  Status SyncDir(const std::string& dir) override {
+    Descriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return ErrnoStatus(errno);
+    // EINVAL: the file system cannot sync a directory, and needs no sync for it.
+    if (Retry([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) {
+      return ErrnoStatus(errno);
     }
+    return {};
   }
 };
 

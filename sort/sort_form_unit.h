@@ -12,13 +12,18 @@ namespace quorvel {
 // sorts the block's lines without regard to case (see LineOrder), writes the
 // unit as read to BackupName(FileName), then writes the unit with the sorted
 // block in place. Both files get CR LF line ends and the unit's permission
-// bits; each is replaced atomically. Returns true when it did so, and false,
-// writing nothing, when the unit has no usable block.
+// bits, owner and group (see SortRun::Write); each is replaced atomically.
+// Returns true when it did so, and false, writing nothing, when the unit has
+// no usable block.
 //
-// Throws Error with the message to show: CannotOpenFile, TextAfterEndOfFileMark
-// or CannotBackUpOntoItself before anything is written; CannotCreateFile or
+// Throws Error with the message to show (and the system's reason, if any):
+// CannotOpenFile, FileChanged, TextAfterEndOfFileMark, LineTooLongToSort,
+// CannotBackUpOntoItself, CannotCreateFile (a read-only unit) or
+// HasOtherHardLinks before anything is written; CannotCreateFile or
 // StreamWriteError from a write, which leaves that write's target as it was
-// (so a failed write of the unit leaves a complete backup beside it).
+// (so a failed write of the unit leaves a complete backup beside it);
+// FileChanged when the unit changed while it was being sorted, which leaves
+// it as it is beside the new backup.
 bool SortFormUnit(const std::string& FileName, const SortOptions& options = {});
 
 }  // namespace quorvel

@@ -1,35 +1,27 @@
 #include "sort_run.h"
 
+#include <span>
+#include <stdexcept>
+
 #include "backup_name.h"
 #include "error.h"
+#include "icu_collation.h"
 #include "line_order.h"
 #include "text_encoding.h"
 
 namespace quorvel {
-namespace {
-
-// Permission bits for a unit whose own cannot be read.
-constexpr unsigned kDefaultMode = 0644;
-
-// True when both names refer to one file, directly, through a link, or by a
-// file system that ignores case.
-bool SameFile(Env& env, const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::optional<FileInfo> fa = env.Stat(a);
-  std::optional<FileInfo> fb = env.Stat(b);
-  return fa && fb && fa->device == fb->device && fa->inode == fb->inode;
-}
-
-}  // namespace
-
 SortRun::SortRun(const std::string& file_name, const SortOptions& options)
     : file_name_(file_name), env_(options.env ? *options.env : *Env::Default()) {
-  lines_.LoadFromFile(env_, file_name_);
+  lines_.LoadFromFile(env_, file_name_, &unit_info_);
   block_range_ = FindDeclarationBlock(lines_.Entries());
   if (!block_range_) return;
   block_.Reserve(block_range_->size());
   for (size_t i = block_range_->first; i <= block_range_->last; ++i) block_.Append(lines_, i);
-  block_.Sort(LineOrder(DetectEncoding(lines_.Entries()), options.natural));
+  try {
+    block_.Sort(LineOrder(DetectEncoding(lines_.Entries()), options.natural));
+  } catch (const LineTooLongToCollate&) {
+    throw LineTooLongToSort(file_name_);
+  }
 }
 
 std::vector<std::string_view> SortRun::SortedLines() const {
@@ -49,14 +41,31 @@ bool SortRun::ChangesOrder() const {
 }
 
 void SortRun::Write() {
+  if (written_) throw std::logic_error("SortRun::Write called twice");
+  written_ = true;
   const std::string backup = BackupName(file_name_);
-  if (SameFile(env_, file_name_, backup)) throw CannotBackUpOntoItself(file_name_);
-  std::optional<FileInfo> unit = env_.Stat(file_name_);
-  const unsigned mode = unit ? unit->mode : kDefaultMode;
+  // The unit as read, directly or through a link, is what the backup must
+  // not be: a link at the backup name is replaced, so only the name counts.
+  std::optional<FileInfo> at_backup = env_.Stat(backup, Links::kNoFollow);
+  if (backup == file_name_ || (at_backup && SameFile(*at_backup, unit_info_))) {
+    throw CannotBackUpOntoItself(file_name_);
+  }
+  if (!unit_info_.writable) throw CannotCreateFile(file_name_);
+  // Replacing the unit would leave its other names with the old text.
+  if (unit_info_.links > 1) throw HasOtherHardLinks(file_name_);
 
-  lines_.SaveToFile(env_, backup, mode);
-  for (size_t k = 0; k < block_.Count(); ++k) lines_.Put(block_range_->first + k, block_, k);
-  lines_.SaveToFile(env_, file_name_, mode);
+  AtomicWrite how;
+  how.mode = unit_info_.mode;
+  how.owner = unit_info_.owner;
+  lines_.SaveToFile(env_, backup, how);
+
+  how.follow_links = true;
+  how.unchanged = unit_info_;
+  const std::vector<std::string_view>& lines = lines_.Entries();
+  const std::span<const std::string_view> all(lines);
+  SaveLinesToFile(
+      env_, file_name_, how,
+      {all.first(block_range_->first), block_.Entries(), all.subspan(block_range_->last + 1)});
 }
 
 }  // namespace quorvel

@@ -17,7 +17,8 @@ namespace quorvel {
 class SortRun {
  public:
   // Reads `file_name` and sorts its block, if it has one. Throws
-  // CannotOpenFile or TextAfterEndOfFileMark.
+  // CannotOpenFile, FileChanged (the file grew or shrank while it was read),
+  // TextAfterEndOfFileMark or LineTooLongToSort.
   SortRun(const std::string& file_name, const SortOptions& options);
 
   // True when the unit has a usable declaration block.
@@ -32,10 +33,16 @@ class SortRun {
   // True when sorting moves a line.
   bool ChangesOrder() const;
 
-  // Writes the unit as read to its backup, then the sorted unit over the
-  // unit; afterwards Lines() holds the sorted lines. Needs HasBlock(). Throws
-  // CannotBackUpOntoItself before writing anything, or what
-  // TStringList::SaveToFile throws.
+  // Writes the unit as read to its backup (a link there is replaced), then
+  // the sorted unit over the unit (through a link there). Both get the
+  // unit's permission bits and, where allowed, its owner and group. Lines()
+  // stays the unit as read. Needs HasBlock(); once only (std::logic_error).
+  //
+  // Throws, before writing anything: CannotBackUpOntoItself; CannotCreateFile
+  // (the unit is read-only to this process); HasOtherHardLinks. Then what
+  // TStringList::SaveToFile throws; FileChanged when the unit is no longer
+  // the file that was read just before it would be replaced, which leaves
+  // the unit as it is and the new backup holding the text as read.
   void Write();
 
  private:
@@ -44,6 +51,8 @@ class SortRun {
   TStringList lines_;
   TStringList block_;
   std::optional<DeclarationBlock> block_range_;
+  FileInfo unit_info_;  // the unit as it was read
+  bool written_ = false;
 };
 
 }  // namespace quorvel

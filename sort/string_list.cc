@@ -18,34 +18,54 @@ constexpr size_t kWriteBufferSize = 1 << 20;
 
 }  // namespace
 
-void TStringList::LoadFromFile(Env& env, const std::string& name) {
+void TStringList::LoadFromFile(Env& env, const std::string& name, FileInfo* info) {
   Clear();
   auto contents = std::make_shared<std::string>();
-  if (!env.ReadFile(name, contents.get())) throw CannotOpenFile(name);
+  FileInfo read;
+  if (Status status = env.ReadFile(name, contents.get(), &read); !status.ok()) {
+    throw CannotOpenFile(name, status.reason());
+  }
+  if (contents->size() != read.size) throw FileChanged(name);
   TextExtent extent = FindText(*contents);
   if (extent.text_after_mark) throw TextAfterEndOfFileMark(name);
   entries_ = SplitLines(extent.text);
   buffers_.push_back(std::move(contents));
+  if (info != nullptr) *info = read;
+}
+
+void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
+                     std::initializer_list<std::span<const std::string_view>> parts) {
+  WriteFileAtomically(env, name, how, [parts](WritableFile& file) {
+    std::string buffer;
+    buffer.reserve(kWriteBufferSize);
+    for (std::span<const std::string_view> part : parts) {
+      for (std::string_view entry : part) {
+        if (buffer.size() + entry.size() + kLineEnd.size() > kWriteBufferSize && !buffer.empty()) {
+          if (Status status = file.Append(buffer); !status.ok()) return status;
+          buffer.clear();
+        }
+        if (entry.size() >= kWriteBufferSize) {
+          Status status = file.Append(entry);
+          if (status.ok()) status = file.Append(kLineEnd);
+          if (!status.ok()) return status;
+          continue;
+        }
+        buffer += entry;
+        buffer += kLineEnd;
+      }
+    }
+    return buffer.empty() ? Status() : file.Append(buffer);
+  });
+}
+
+void TStringList::SaveToFile(Env& env, const std::string& name, const AtomicWrite& how) const {
+  SaveLinesToFile(env, name, how, {entries_});
 }
 
 void TStringList::SaveToFile(Env& env, const std::string& name, unsigned mode) const {
-  WriteFileAtomically(env, name, mode, [this](WritableFile& file) {
-    std::string buffer;
-    buffer.reserve(kWriteBufferSize);
-    for (std::string_view entry : entries_) {
-      if (buffer.size() + entry.size() + kLineEnd.size() > kWriteBufferSize && !buffer.empty()) {
-        if (!file.Append(buffer)) return false;
-        buffer.clear();
-      }
-      if (entry.size() >= kWriteBufferSize) {
-        if (!file.Append(entry) || !file.Append(kLineEnd)) return false;
-        continue;
-      }
-      buffer += entry;
-      buffer += kLineEnd;
-    }
-    return buffer.empty() || file.Append(buffer);
-  });
+  AtomicWrite how;
+  how.mode = mode;
+  SaveToFile(env, name, how);
 }
 
 void TStringList::Put(size_t i, std::string_view text) { entries_[i] = Store(text); }

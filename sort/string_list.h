@@ -1,16 +1,25 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "atomic_file.h"
 #include "env.h"
 
 namespace quorvel {
 
 class LineOrder;
+
+// Replaces the file `name` with the lines of `parts`, in order, each followed
+// by CR LF (no lines give an empty file), atomically, as `how` says. See
+// WriteFileAtomically for links, owners and failures.
+void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
+                     std::initializer_list<std::span<const std::string_view>> parts);
 
 // An ordered list of texts (entries), kept in the order they were added.
 // Entries are immutable shared text, like reference-counted strings: copying
@@ -23,14 +32,18 @@ class TStringList {
   TStringList& operator=(const TStringList&) = delete;
 
   // Empties the list, then appends the lines of the file `name` by the
-  // reading rules (see line_format.h). Throws CannotOpenFile(name) when the
-  // file cannot be read, and TextAfterEndOfFileMark(name) when text follows
-  // an end-of-file mark; the list is then empty.
-  void LoadFromFile(Env& env, const std::string& name);
+  // reading rules (see line_format.h), and sets *info, if given, to what the
+  // open file said of itself. Throws CannotOpenFile(name) when the file
+  // cannot be read, FileChanged(name) when it grew or shrank while it was
+  // read, and TextAfterEndOfFileMark(name) when text follows an end-of-file
+  // mark; the list is then empty.
+  void LoadFromFile(Env& env, const std::string& name, FileInfo* info = nullptr);
 
   // Replaces the file `name` with every entry followed by CR LF (an empty
-  // list gives an empty file), atomically, with permission bits `mode`. See
-  // WriteFileAtomically for what happens to links and on failure.
+  // list gives an empty file), atomically, as `how` says. See
+  // WriteFileAtomically for links, owners and failures.
+  void SaveToFile(Env& env, const std::string& name, const AtomicWrite& how) const;
+  // The same with permission bits `mode`; a link at `name` is replaced.
   void SaveToFile(Env& env, const std::string& name, unsigned mode) const;
 
   // The number of entries.

@@ -24,12 +24,17 @@ using testing::ReadBytes;
 using testing::ScratchDir;
 using testing::WriteBytes;
 
-// The message of the Error that run() throws, or "" when it throws none.
+// The message of what run() throws, or "" when it throws nothing. Sets
+// *reason, if given, to the system's reason an Error carries ("none" when it
+// carries none).
 template <typename Run>
-std::string ErrorOf(Run run) {
+std::string ErrorOf(Run run, std::string* reason = nullptr) {
   try {
     run();
   } catch (const Error& e) {
+    if (reason != nullptr) *reason = e.reason() ? e.reason()->text : "none";
+    return e.what();
+  } catch (const std::exception& e) {
     return e.what();
   }
   return "";
@@ -104,12 +109,34 @@ TEST_F(SortFormUnitTest, NeverBacksUpAUnitOntoItself) {
   EXPECT_EQ(ErrorOf([&] { SortFormUnit(bak); }), "Cannot back up " + bak + " onto itself");
   EXPECT_EQ(ReadBytes(bak), kTypicalUnit);
 
-  // The same through a link: the backup name is a link to the unit.
+  // The same through a link: the unit is a link to its backup's name.
+  std::filesystem::create_symlink("Form.BAK", dir_.File("Form.pas"));
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(dir_.File("Form.pas")); }),
+            "Cannot back up " + dir_.File("Form.pas") + " onto itself");
+  EXPECT_EQ(ReadBytes(bak), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Form.BAK", "Form.pas"));
+}
+
+TEST_F(SortFormUnitTest, ReplacesALinkAtTheBackupNameAndLeavesItsTargetAlone) {
+  const std::string target = dir_.File("bashrc");
+  WriteBytes(target, "precious\n");
   WriteBytes(unit_, kTypicalUnit);
+  std::filesystem::create_symlink("bashrc", backup_);
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_FALSE(std::filesystem::is_symlink(backup_));
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(target), "precious\n");
+
+  // A link at the backup name that leads to the unit itself is replaced too.
+  WriteBytes(unit_, kTypicalUnit);
+  std::filesystem::remove(backup_);
   std::filesystem::create_symlink("Unit1.pas", backup_);
-  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "Cannot back up " + unit_ + " onto itself");
-  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
-  EXPECT_THAT(dir_.Names(), ElementsAre("Form.BAK", "Unit1.BAK", "Unit1.pas"));
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_FALSE(std::filesystem::is_symlink(backup_));
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas", "bashrc"));
 }
 
 TEST_F(SortFormUnitTest, RefusesTextAfterCtrlZAndWritesNothing) {
@@ -119,11 +146,15 @@ TEST_F(SortFormUnitTest, RefusesTextAfterCtrlZAndWritesNothing) {
 }
 
 TEST_F(SortFormUnitTest, CannotOpenWhatIsNoReadableFile) {
-  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "Cannot open file " + unit_);
-  EXPECT_EQ(ErrorOf([&] { SortFormUnit(dir_.path().string()); }),
+  std::string reason;
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }, &reason), "Cannot open file " + unit_);
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(dir_.path().string()); }, &reason),
             "Cannot open file " + dir_.path().string());
+  EXPECT_EQ(reason, "Is a directory");
   ASSERT_EQ(::mkfifo(unit_.c_str(), 0600), 0);
-  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "Cannot open file " + unit_);
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }, &reason), "Cannot open file " + unit_);
+  EXPECT_EQ(reason, "Not a regular file");
   EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
 }
 
@@ -157,7 +188,9 @@ struct FaultCase {
   testing::Step step;
   int occurrence;       // 1: the backup's write, 2: the unit's
   const char* message;  // "%s" stands for the name the error names
+  const char* reason;   // the system's reason the error carries, or null
   bool backup_is_new;   // false: the earlier backup is intact
+  bool unit_is_new = false;
 };
 
 class WriteFault : public SortFormUnitTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -175,24 +208,36 @@ TEST_P(WriteFault, LosesNothing) {
   if (size_t at = expected.find("%s"); at != std::string::npos) {
     expected.replace(at, 2, c.occurrence == 1 ? backup_ : unit_);
   }
-  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_, options); }), expected);
+  std::string reason = "none";
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_, options); }, &reason), expected);
+  EXPECT_EQ(reason, c.reason ? c.reason : "none");
   EXPECT_TRUE(env.Failed());
-  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(unit_), c.unit_is_new ? kTypicalUnitSorted : kTypicalUnit);
   EXPECT_EQ(ReadBytes(backup_), c.backup_is_new ? kTypicalUnit : "an earlier backup\r\n");
   EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas")) << "a temporary file was left";
 }
 
+using testing::kFaultReason;
 using testing::Step;
 INSTANTIATE_TEST_SUITE_P(
     Steps, WriteFault,
-    ::testing::Values(FaultCase{"CreateBackup", Step::kCreate, 1, "Cannot create file %s", false},
-                      FaultCase{"WriteBackup", Step::kWrite, 1, "Stream write error", false},
-                      FaultCase{"SyncBackup", Step::kSync, 1, "Stream write error", false},
-                      FaultCase{"RenameBackup", Step::kRename, 1, "Stream write error", false},
-                      FaultCase{"CreateUnit", Step::kCreate, 2, "Cannot create file %s", true},
-                      FaultCase{"WriteUnit", Step::kWrite, 2, "Stream write error", true},
-                      FaultCase{"SyncUnit", Step::kSync, 2, "Stream write error", true},
-                      FaultCase{"RenameUnit", Step::kRename, 2, "Stream write error", true}),
+    ::testing::Values(
+        FaultCase{"CreateBackup", Step::kCreate, 1, "Cannot create file %s", kFaultReason, false},
+        FaultCase{"WriteBackup", Step::kWrite, 1, "Stream write error", kFaultReason, false},
+        FaultCase{"ThrowInBackup", Step::kThrowInWrite, 1, "std::bad_alloc", nullptr, false},
+        FaultCase{"SyncBackup", Step::kSync, 1, "Stream write error", kFaultReason, false},
+        FaultCase{"CloseBackup", Step::kClose, 1, "Stream write error", kFaultReason, false},
+        FaultCase{"RenameBackup", Step::kRename, 1, "Stream write error", kFaultReason, false},
+        // The backup is in place, but perhaps not durably: the unit is not touched.
+        FaultCase{"SyncBackupDir", Step::kSyncDir, 1, "Stream write error", kFaultReason, true},
+        FaultCase{"CreateUnit", Step::kCreate, 2, "Cannot create file %s", kFaultReason, true},
+        FaultCase{"WriteUnit", Step::kWrite, 2, "Stream write error", kFaultReason, true},
+        FaultCase{"ThrowInUnit", Step::kThrowInWrite, 2, "std::bad_alloc", nullptr, true},
+        FaultCase{"SyncUnit", Step::kSync, 2, "Stream write error", kFaultReason, true},
+        FaultCase{"CloseUnit", Step::kClose, 2, "Stream write error", kFaultReason, true},
+        FaultCase{"RenameUnit", Step::kRename, 2, "Stream write error", kFaultReason, true},
+        FaultCase{"SyncUnitDir", Step::kSyncDir, 2, "Stream write error", kFaultReason, true,
+                  true}),
     testing::CaseName());
 
 }  // namespace

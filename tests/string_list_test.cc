@@ -96,7 +96,7 @@ TEST_P(WritingRules, EndsEveryLineWithCrLf) {
   for (const std::string& line : GetParam().lines) list.Append(line);
   list.SaveToFile(env, "out.pas", 0600);
   EXPECT_EQ(env.GetFile("out.pas"), GetParam().contents);
-  EXPECT_EQ(env.Stat("out.pas")->mode, 0600u);
+  EXPECT_EQ(env.Stat("out.pas", Links::kNoFollow)->mode, 0600u);
   EXPECT_EQ(env.FileCount(), 1u) << "a temporary file was left";
 }
 
