@@ -1,8 +1,10 @@
-// quorvel-bare-dialog: an empty Qt dialog of the main window's size, the
+// quorvel-bare-dialog: a Qt dialog of the main window's size that shows one
+// label of text, so that it starts fontconfig as the window does: the
 // baseline for the window's start-up. With --quit-after-paint it ends as soon
 // as it has painted once.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <cstring>
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
   BareDialog dialog(quit_after_paint);
   dialog.setWindowTitle("Utilities");
   dialog.resize(247, 212);
+  QLabel label(QStringLiteral("Choose a form unit to sort."), &dialog);
+  label.move(8, 8);
   dialog.show();
   return app.exec();
 }

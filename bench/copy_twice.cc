@@ -12,14 +12,24 @@
 
 namespace {
 
+// Reads the file in one go into a buffer of its size.
 bool ReadWhole(const std::string& name, std::string* contents) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char buffer[1 << 16];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) contents->append(buffer, size_t(n));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  contents->resize(size_t(st.st_size));
+  size_t done = 0;
+  ssize_t n = 1;
+  while (done < contents->size() &&
+         (n = ::read(fd, contents->data() + done, contents->size() - done)) > 0) {
+    done += size_t(n);
+  }
   ::close(fd);
-  return n == 0;
+  return n >= 0 && done == contents->size();
 }
 
 bool WriteAtomically(const std::string& name, const std::string& contents) {

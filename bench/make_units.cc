@@ -1,7 +1,8 @@
 // quorvel-make-units: writes the synthetic form units the benchmarks run on.
 //
-//   quorvel-make-units unit FILE COMPONENTS SEED   one form unit
-//   quorvel-make-units block FILE COMPONENTS SEED  that unit's component lines alone, LF ends
+//   quorvel-make-units unit FILE COMPONENTS SEED [ACCENTED%]   one form unit
+//   quorvel-make-units block FILE COMPONENTS SEED [ACCENTED%]  that unit's component lines
+//                                                  alone, LF ends
 //   quorvel-make-units tree DIR COUNT SEED         COUNT units of 20 to 200 components in a
 //                                                  folder tree; prints their names, one a line
 #include <sys/stat.h>
@@ -46,7 +47,7 @@ std::string BlockOf(const std::string& unit) {
 }
 
 int Usage() {
-  std::cerr << "usage: quorvel-make-units unit|block FILE COMPONENTS SEED\n"
+  std::cerr << "usage: quorvel-make-units unit|block FILE COMPONENTS SEED [ACCENTED_PERCENT]\n"
                "       quorvel-make-units tree DIR COUNT SEED\n";
   return 2;
 }
@@ -54,20 +55,22 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return Usage();
+  if (argc != 5 && argc != 6) return Usage();
   const std::string mode = argv[1], target = argv[2];
   const std::size_t count = std::strtoull(argv[3], nullptr, 10);
   Rng rng(std::strtoull(argv[4], nullptr, 10));
+  const auto accented = argc == 6 ? unsigned(std::strtoul(argv[5], nullptr, 10)) : 0u;
+  if (accented > 100) return Usage();
 
   if (mode == "unit" || mode == "block") {
-    std::string unit = FormUnit(rng, count);
+    std::string unit = FormUnit(rng, count, accented);
     if (!WriteWhole(target, mode == "unit" ? unit : BlockOf(unit))) {
       std::perror(target.c_str());
       return 1;
     }
     return 0;
   }
-  if (mode != "tree") return Usage();
+  if (mode != "tree" || argc != 5) return Usage();
 
   // 20 modules of 10 folders, the units spread over them.
   constexpr std::size_t kModules = 20, kFolders = 10;

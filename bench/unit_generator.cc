@@ -33,6 +33,20 @@ constexpr std::array<std::string_view, 48> kWords = {
     "Zip",    "Country", "Start",  "Stop",     "Refresh", "Export",  "Import", "Options",
 };
 
+// Words in UTF-8 that start with an accented letter, as names in a German,
+// French, Spanish or Nordic team's forms do.
+constexpr std::array<std::string_view, 16> kAccentedWords = {
+    "Änderung", "Übersicht", "Öffnen", "Écran",   "élément", "Åtgärd", "ärger", "über",
+    "Órden",    "Índice",    "Área",   "Økonomi", "àpropos", "état",   "Ça",    "Ñandú",
+};
+
+// A number for the next control of a kind: mostly the designer's running
+// count, otherwise any number up to 99,999, as copied and renumbered
+// controls get.
+std::uint64_t ControlNumber(Rng& rng, std::uint64_t running) {
+  return rng.Between(0, 2) == 0 ? rng.Between(1, 99'999) : running;
+}
+
 // The designer's default name: the class without its T, and a number.
 std::string DefaultName(Rng& rng, const Kind& kind, std::uint64_t number) {
   std::string name(kind.type.substr(1));
@@ -41,24 +55,53 @@ std::string DefaultName(Rng& rng, const Kind& kind, std::uint64_t number) {
   return name;
 }
 
-// A chosen name: prefix, one to three words, now and then underscores and
-// digits, now and then in another case.
-std::string ChosenName(Rng& rng, const Kind& kind, std::uint64_t number) {
-  std::string name(kind.prefix);
-  bool underscores = rng.Between(0, 4) == 0;
-  std::uint64_t words = rng.Between(1, 3);
-  for (std::uint64_t w = 0; w < words; ++w) {
-    if (underscores) name += '_';
-    name += kWords[rng.Between(0, kWords.size() - 1)];
+void ToUpper(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  switch (rng.Between(0, 5)) {
+}
+
+void ToLower(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+// A chosen name: a prefix (lower case, upper case, capitalised, a field's F,
+// or none), one to three words, now and then underscores and a number, now
+// and then all in one case.
+std::string ChosenName(Rng& rng, const Kind& kind, std::uint64_t number) {
+  std::string name;
+  switch (rng.Between(0, 7)) {
     case 0:
-      for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+      name = kind.prefix;
+      ToUpper(name);
       break;
     case 1:
+      name = kind.prefix;
       name[0] = static_cast<char>(name[0] - 'a' + 'A');
+      break;
+    case 2:
+      name.push_back('F');
+      break;
+    case 3:
+      break;
+    default:
+      name = kind.prefix;
+      break;
+  }
+  const bool underscores = rng.Between(0, 4) == 0;
+  const std::uint64_t words = rng.Between(1, 3);
+  for (std::uint64_t w = 0; w < words; ++w) {
+    if (underscores && !name.empty()) name += '_';
+    name += kWords[rng.Between(0, kWords.size() - 1)];
+  }
+  switch (rng.Between(0, 7)) {
+    case 0:
+      ToLower(name);
+      break;
+    case 1:
+      ToUpper(name);
       break;
     default:
       break;
@@ -84,27 +127,30 @@ std::uint64_t Rng::Between(std::uint64_t lo, std::uint64_t hi) {
   return lo + Next() % (hi - lo + 1);
 }
 
-std::vector<std::string> ComponentLines(Rng& rng, std::size_t count) {
-  constexpr std::size_t kShortest = 15, kLongest = 45;
+std::vector<std::string> ComponentLines(Rng& rng, std::size_t count, unsigned accented_percent) {
+  constexpr std::size_t kShortest = 15, kLongest = 60;
   std::array<std::uint64_t, kKinds.size()> numbers{};
   std::vector<std::string> lines;
   lines.reserve(count);
   while (lines.size() < count) {
     std::size_t k = rng.Between(0, kKinds.size() - 1);
     const Kind& kind = kKinds[k];
-    std::uint64_t number = ++numbers[k];
+    std::uint64_t number = ControlNumber(rng, ++numbers[k]);
     std::string name =
         rng.Between(0, 3) == 0 ? DefaultName(rng, kind, number) : ChosenName(rng, kind, number);
     std::string line = "    " + name + ": ";
     line += kind.type;
     line += ';';
     if (line.size() < kShortest || line.size() > kLongest) continue;
+    if (rng.Between(0, 99) < accented_percent) {
+      line.insert(4, kAccentedWords[rng.Between(0, kAccentedWords.size() - 1)]);
+    }
     lines.push_back(std::move(line));
   }
   return lines;
 }
 
-std::string FormUnit(Rng& rng, std::size_t components) {
+std::string FormUnit(Rng& rng, std::size_t components, unsigned accented_percent) {
   std::string unit;
   auto add = [&unit](std::string_view line) {
     unit += line;
@@ -122,7 +168,7 @@ std::string FormUnit(Rng& rng, std::size_t components) {
   add("");
   add("type");
   add("  " + form + " = class(TForm)");
-  for (const std::string& line : ComponentLines(rng, components)) add(line);
+  for (const std::string& line : ComponentLines(rng, components, accented_percent)) add(line);
   const std::uint64_t handlers = rng.Between(1, 6);
   std::vector<std::string> names;
   for (std::uint64_t h = 0; h < handlers; ++h) {
