@@ -9,9 +9,10 @@ namespace {
 constexpr std::string_view kClassMarker = "class(TForm)";
 constexpr std::string_view kEndMarkers[] = {"procedure", "private"};
 
-constexpr std::array<std::string_view, 14> kSectionWords = {
-    "end",        "public",   "protected", "published", "strict", "function", "constructor",
-    "destructor", "property", "class",     "operator",  "type",   "var",      "const",
+constexpr std::array<std::string_view, 16> kSectionWords = {
+    "end",       "public",   "protected",   "published",  "private",  "strict",
+    "procedure", "function", "constructor", "destructor", "property", "class",
+    "operator",  "type",     "var",         "const",
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -62,10 +63,119 @@ std::optional<DeclarationBlock> FindDeclarationBlock(const std::vector<std::stri
     for (std::string_view marker : kEndMarkers) {
       if (last < 0 && examined.find(marker) != std::string_view::npos) last = i - 1;
     }
+    // Once the start and an end are known, no later line can move either.
+    if (first >= 0 && (last >= 0 || section >= 0)) break;
   }
   if (section >= 0 && (last < 0 || section - 1 < last)) last = section - 1;
   if (first < 0 || last <= first) return std::nullopt;
   return DeclarationBlock{static_cast<size_t>(first), static_cast<size_t>(last)};
+}
+
+namespace {
+
+// Identifiers may hold letters beyond ASCII: any byte from 0x80 up counts.
+bool IsNameChar(char c) { return IsWordChar(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// What a class declaration line is made of, consumed from the front of a
+// line: blanks, words and single characters.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view line) : rest_(line) {}
+
+  void SkipBlanks() {
+    while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
+  }
+  // The identifier at the front, consumed.
+  std::string_view Word() {
+    size_t n = 0;
+    while (n < rest_.size() && IsNameChar(rest_[n])) ++n;
+    std::string_view word = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return word;
+  }
+  // A dotted name at the front (Vcl.Forms.TForm), consumed.
+  std::string_view QualifiedName() {
+    size_t n = 0;
+    while (n < rest_.size() && (IsNameChar(rest_[n]) || rest_[n] == '.')) ++n;
+    std::string_view name = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return name;
+  }
+  // Consumes c when it is at the front.
+  bool Take(char c) {
+    if (rest_.empty() || rest_.front() != c) return false;
+    rest_.remove_prefix(1);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Reads "= class(" after a class name, with blanks around each part.
+bool TakeClassOpening(LineReader& reader) {
+  reader.SkipBlanks();
+  if (!reader.Take('=')) return false;
+  reader.SkipBlanks();
+  if (!EqualsIgnoringCase(reader.Word(), "class")) return false;
+  reader.SkipBlanks();
+  return reader.Take('(');
+}
+
+template <typename Declares>
+std::optional<size_t> FindFirstLine(const std::vector<std::string_view>& lines,
+                                    const Declares& declares) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (declares(lines[i])) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool DeclaresClass(std::string_view line, std::string_view name) {
+  LineReader reader(line);
+  reader.SkipBlanks();
+  std::string_view word = reader.Word();
+  return !word.empty() && EqualsIgnoringCase(word, name) && TakeClassOpening(reader);
+}
+
+bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors) {
+  LineReader reader(line);
+  reader.SkipBlanks();
+  if (reader.Word().empty() || !TakeClassOpening(reader)) return false;
+  reader.SkipBlanks();
+  std::string_view ancestor = reader.QualifiedName();
+  reader.SkipBlanks();
+  if (ancestor.empty() || !(reader.Take(')') || reader.Take(','))) return false;
+  return std::any_of(ancestors.begin(), ancestors.end(),
+                     [&](const std::string& a) { return EqualsIgnoringCase(ancestor, a); });
+}
+
+std::optional<size_t> FindClassLine(const std::vector<std::string_view>& lines,
+                                    std::string_view name) {
+  return FindFirstLine(lines, [&](std::string_view line) { return DeclaresClass(line, name); });
+}
+
+std::optional<size_t> FindClassLineDerivedFrom(const std::vector<std::string_view>& lines,
+                                               const std::vector<std::string>& ancestors) {
+  return FindFirstLine(
+      lines, [&](std::string_view line) { return DeclaresClassDerivedFrom(line, ancestors); });
+}
+
+std::optional<DeclarationBlock> BlockAfterClassLine(const std::vector<std::string_view>& lines,
+                                                    size_t class_line) {
+  for (size_t i = class_line + 1; i < lines.size(); ++i) {
+    std::string_view examined = lines[i].substr(0, kExaminedLength);
+    const bool marker =
+        std::any_of(std::begin(kEndMarkers), std::end(kEndMarkers),
+                    [&](std::string_view m) { return examined.find(m) != std::string_view::npos; });
+    if (!marker && !StartsClassSection(lines[i])) continue;
+    // The block is class_line + 1 .. i - 1 and must hold two lines.
+    if (i < class_line + 3) return std::nullopt;
+    return DeclarationBlock{class_line + 1, i - 1};
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvel

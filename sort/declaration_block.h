@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,15 +22,42 @@ inline constexpr size_t kExaminedLength = 80;
 // the first that contains "class(TForm)" and ends on the line before the
 // first line of the unit that contains "procedure" or "private". It also ends
 // before the first line after the class line that starts a part of the class
-// other than its fields: one whose first word is end, public, protected,
-// published, strict, function, constructor, destructor, property, class,
-// operator, type, var or const (in any case), or that begins with "{$" or
-// "[". Markers are matched byte for byte, within the examined length.
-// Nothing when there is no class line or the block would hold fewer than two
-// lines.
+// other than its fields (see StartsClassSection). Markers are matched byte
+// for byte, within the examined length. Nothing when there is no class line
+// or the block would hold fewer than two lines.
 std::optional<DeclarationBlock> FindDeclarationBlock(const std::vector<std::string_view>& lines);
 
-// True when line starts a part of a form class that is not a field, as above.
+// True when line starts a part of a form class that is not a field: its first
+// word, after blanks, is end, public, protected, published, private, strict,
+// procedure, function, constructor, destructor, property, class, operator,
+// type, var or const (in any case), or it begins with "{$" or "[".
 bool StartsClassSection(std::string_view line);
+
+// True when line, after blanks, declares the class `name`: `name = class(`,
+// with any letter case and blanks (space or tab) around each part.
+bool DeclaresClass(std::string_view line, std::string_view name);
+
+// True when line, after blanks, declares a class whose ancestor is one of
+// `ancestors`: `T = class(NAME)`, or `class(NAME, ...)` with interfaces, in
+// any letter case and with any blanks.
+bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors);
+
+// The index of the first of lines that declares the class `name` (see
+// DeclaresClass); nothing when none does.
+std::optional<size_t> FindClassLine(const std::vector<std::string_view>& lines,
+                                    std::string_view name);
+
+// The index of the first of lines that declares a class derived from one of
+// `ancestors` (see DeclaresClassDerivedFrom); nothing when none does.
+std::optional<size_t> FindClassLineDerivedFrom(const std::vector<std::string_view>& lines,
+                                               const std::vector<std::string>& ancestors);
+
+// The block of the class declared on line `class_line`: from the next line to
+// the line before the first later one that contains "procedure" or "private"
+// within the examined length or starts a class section. Lines above the class
+// line do not count. Nothing when no such line follows or the block would
+// hold fewer than two lines.
+std::optional<DeclarationBlock> BlockAfterClassLine(const std::vector<std::string_view>& lines,
+                                                    size_t class_line);
 
 }  // namespace quorvel
