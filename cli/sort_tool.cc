@@ -29,13 +29,18 @@ int RunOne(ToolMode mode, const SortOptions& options, const std::string& file, s
 
 }  // namespace
 
-int RunSortTool(ToolMode mode, bool natural, const std::vector<std::string>& files,
-                std::ostream& out, std::ostream& err) {
-  SortOptions options;
-  options.natural = natural;
+int RunSortTool(ToolMode mode, const SortChoices& choices, bool project_files,
+                const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+  ProjectFiles projects(*Env::Default());
   int status = kExitOk;
   for (const std::string& file : files) {
     try {
+      SortOptions options =
+          ResolveOptions(choices, project_files ? projects.For(file) : SortChoices{});
+      options.warn = [&](const std::string& warning) {
+        out.flush();
+        err << "quorvel-sort: warning: " << warning << ".\n";
+      };
       status = std::max(status, RunOne(mode, options, file, out));
     } catch (const std::exception& e) {
       // A run's own errors (Error), and anything else that stops it, such as

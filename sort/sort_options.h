@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "env.h"
 
 namespace quorvel {
@@ -8,6 +12,14 @@ namespace quorvel {
 struct SortOptions {
   bool natural = false;  // runs of digits compare by their value
   Env* env = nullptr;    // null: the real file system
+
+  // How the run finds the form class whose block it sorts (see
+  // LocateDeclarationBlock). With neither, the "class(TForm)" line opens it.
+  bool form_file = false;              // the class the form file beside the unit names
+  std::vector<std::string> ancestors;  // the first class derived from one of these
+  // Receives each warning, such as a form file that cannot be read; null:
+  // warnings are dropped.
+  std::function<void(const std::string&)> warn;
 };
 
 }  // namespace quorvel

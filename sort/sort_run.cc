@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "backup_name.h"
+#include "block_locator.h"
 #include "error.h"
 #include "icu_collation.h"
 #include "line_order.h"
@@ -13,7 +14,7 @@ namespace quorvel {
 SortRun::SortRun(const std::string& file_name, const SortOptions& options)
     : file_name_(file_name), env_(options.env ? *options.env : *Env::Default()) {
   lines_.LoadFromFile(env_, file_name_, &unit_info_);
-  block_range_ = FindDeclarationBlock(lines_.Entries());
+  block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Entries(), options);
   if (!block_range_) return;
   block_.Reserve(block_range_->size());
   for (size_t i = block_range_->first; i <= block_range_->last; ++i) block_.Append(lines_, i);

@@ -3,7 +3,8 @@
 # Runs the repository's quorvel-check hook through pre-commit itself, with the
 # built quorvel-sort first on PATH, in a scratch git repository: it must fail
 # on an unsorted unit, whatever the case of its extension, pass on sorted ones,
-# leave every file as it was and ignore files that are not units.
+# leave every file as it was and ignore files that are not units, and it
+# must follow the repository's quorvel.toml.
 set -euo pipefail
 source_dir=$1 tool_dir=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -54,4 +55,19 @@ grep -q 'Unsorted.PAS: not sorted' <<<"$out" || fail "the hook did not name Unso
 unit Unsorted.PAS Button1 Edit1
 git -C "$repo" add .
 out=$(run_hook) || fail "the hook failed on sorted units: $out"
+
+# A quorvel.toml at the root reaches the hook with no arguments.
+mkdir "$repo/frames"
+printf '%s\r\n' "unit F;" "interface" "type" "  TFrame1 = class(TFrame)" "    Edit1: TEdit;" \
+  "    Button1: TButton;" "  private" "  end;" "implementation" "end." >"$repo/frames/Frame1.pas"
+git -C "$repo" add .
+out=$(run_hook) || fail "the hook failed on a frame without quorvel.toml: $out"
+printf 'class = ["TFrame"]\n' >"$repo/quorvel.toml"
+git -C "$repo" add .
+set +e
+out=$(run_hook)
+status=$?
+set -e
+[ $status -ne 0 ] && grep -q 'frames/Frame1.pas: not sorted' <<<"$out" ||
+  fail "the hook did not take class from quorvel.toml: $out"
 echo "ok"

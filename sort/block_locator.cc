@@ -1,0 +1,58 @@
+#include "block_locator.h"
+
+#include "form_file.h"
+
+namespace quorvel {
+namespace {
+
+// The class the first usable form file beside `unit` names; warns of each
+// unusable one it passes over.
+std::optional<std::string> FormClassBeside(Env& env, const std::string& unit,
+                                           const SortOptions& options) {
+  for (const std::string& form_file : FindFormFiles(env, unit)) {
+    std::string contents;
+    FileInfo info;
+    std::optional<std::string> warning;
+    if (Status read = env.ReadFile(form_file, &contents, &info); !read.ok()) {
+      warning = CannotReadFormFile(form_file, read.reason());
+    } else if (std::optional<std::string> name = FormClassName(contents)) {
+      return name;
+    } else {
+      warning = NoFormHeader(form_file);
+    }
+    if (options.warn) options.warn(*warning);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string CannotReadFormFile(std::string_view name, const std::optional<SystemReason>& reason) {
+  std::string warning = "Cannot read form file " + std::string(name);
+  if (reason && !reason->text.empty()) warning += ": " + reason->text;
+  return warning;
+}
+
+std::string NoFormHeader(std::string_view name) {
+  return "No object, inherited or inline header in form file " + std::string(name);
+}
+
+std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::string& unit,
+                                                       const std::vector<std::string_view>& lines,
+                                                       const SortOptions& options) {
+  if (options.form_file) {
+    if (std::optional<std::string> name = FormClassBeside(env, unit, options)) {
+      if (std::optional<size_t> class_line = FindClassLine(lines, *name)) {
+        return BlockAfterClassLine(lines, *class_line);
+      }
+    }
+  }
+  if (!options.ancestors.empty()) {
+    if (std::optional<size_t> class_line = FindClassLineDerivedFrom(lines, options.ancestors)) {
+      return BlockAfterClassLine(lines, *class_line);
+    }
+  }
+  return FindDeclarationBlock(lines);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "declaration_block.h"
+#include "env.h"
+#include "sort_options.h"
+
+namespace quorvel {
+
+// Finds the declaration block of the unit `unit`, whose lines are `lines`:
+// - with options.form_file, the block of the class that the first form file
+//   beside the unit with a readable header names (FindFormFiles,
+//   FormClassName), when the unit declares that class (FindClassLine);
+// - otherwise, with options.ancestors, the block of the first class derived
+//   from one of them (FindClassLineDerivedFrom);
+// - otherwise, and when neither finds its class line, FindDeclarationBlock.
+// A class line once found decides: its block may be nothing. A form file
+// that cannot be read or holds no header goes to options.warn and is passed
+// over. Reads through `env` only.
+std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::string& unit,
+                                                       const std::vector<std::string_view>& lines,
+                                                       const SortOptions& options);
+
+// The warnings LocateDeclarationBlock gives; the first adds the system's
+// reason, when there is one, after a colon.
+std::string CannotReadFormFile(std::string_view name, const std::optional<SystemReason>& reason);
+std::string NoFormHeader(std::string_view name);
+
+}  // namespace quorvel

@@ -1,0 +1,209 @@
+#include "form_file.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+namespace quorvel {
+namespace {
+
+constexpr std::array<std::string_view, 4> kFormExtensions = {".dfm", ".lfm", ".fmx", ".xfm"};
+
+// The spellings of an extension in every letter case: all lower first, then
+// all upper, then the mixed ones.
+std::vector<std::string> CaseVariants(std::string_view extension) {
+  const size_t letters = extension.size() - 1;  // after the dot
+  const unsigned all = (1u << letters) - 1;
+  std::vector<unsigned> masks = {0, all};
+  for (unsigned m = 1; m < all; ++m) masks.push_back(m);
+  std::vector<std::string> variants;
+  for (unsigned mask : masks) {
+    std::string v(extension);
+    for (size_t k = 0; k < letters; ++k) {
+      if (mask & (1u << k)) v[k + 1] = static_cast<char>(v[k + 1] - 'a' + 'A');
+    }
+    variants.push_back(std::move(v));
+  }
+  return variants;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' ||
+         u >= 0x80;
+}
+
+bool IsName(std::string_view s) {
+  return !s.empty() && !(s[0] >= '0' && s[0] <= '9') && std::all_of(s.begin(), s.end(), IsNameChar);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Reads the front of a text form file's first line.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view text) : rest_(text) {}
+  void SkipBlanks() {
+    while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
+  }
+  std::string_view Name() {
+    size_t n = 0;
+    while (n < rest_.size() && IsNameChar(rest_[n])) ++n;
+    std::string_view name = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return name;
+  }
+  bool Take(char c) {
+    if (rest_.empty() || rest_.front() != c) return false;
+    rest_.remove_prefix(1);
+    return true;
+  }
+  bool AtLineEnd() const { return rest_.empty() || rest_.front() == '\r' || rest_.front() == '\n'; }
+  // Skips an index such as "[2]", which follows the class of an inherited
+  // component that changed its place.
+  bool SkipIndex() {
+    if (!Take('[')) return true;
+    size_t close = rest_.find(']');
+    if (close == std::string_view::npos ||
+        rest_.substr(0, close).find_first_of("\r\n") != std::string_view::npos) {
+      return false;
+    }
+    rest_.remove_prefix(close + 1);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+std::optional<std::string> TextFormClass(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  TextReader reader(text);
+  reader.SkipBlanks();
+  std::string_view keyword = reader.Name();
+  if (!EqualsIgnoringCase(keyword, "object") && !EqualsIgnoringCase(keyword, "inherited") &&
+      !EqualsIgnoringCase(keyword, "inline")) {
+    return std::nullopt;
+  }
+  reader.SkipBlanks();
+  if (!IsName(reader.Name())) return std::nullopt;
+  reader.SkipBlanks();
+  if (!reader.Take(':')) return std::nullopt;
+  reader.SkipBlanks();
+  std::string_view class_name = reader.Name();
+  if (!IsName(class_name)) return std::nullopt;
+  reader.SkipBlanks();
+  if (!reader.SkipIndex()) return std::nullopt;
+  reader.SkipBlanks();
+  if (!reader.AtLineEnd()) return std::nullopt;
+  return std::string(class_name);
+}
+
+// Reads the binary format front to back; every read checks the length.
+class BinaryReader {
+ public:
+  explicit BinaryReader(std::string_view data) : rest_(data) {}
+  bool Take(std::string_view bytes) {
+    if (!rest_.starts_with(bytes)) return false;
+    rest_.remove_prefix(bytes.size());
+    return true;
+  }
+  bool Skip(size_t n) {
+    if (rest_.size() < n) return false;
+    rest_.remove_prefix(n);
+    return true;
+  }
+  std::optional<unsigned char> Byte() {
+    if (rest_.empty()) return std::nullopt;
+    const auto b = static_cast<unsigned char>(rest_.front());
+    rest_.remove_prefix(1);
+    return b;
+  }
+  std::optional<unsigned char> Peek() const {
+    if (rest_.empty()) return std::nullopt;
+    return static_cast<unsigned char>(rest_.front());
+  }
+  // A NUL-terminated string, consumed with its NUL.
+  bool SkipCString() {
+    size_t nul = rest_.find('\0');
+    return nul != std::string_view::npos && Skip(nul + 1);
+  }
+  // A string prefixed with its length in one byte.
+  std::optional<std::string_view> ShortString() {
+    std::optional<unsigned char> length = Byte();
+    if (!length || rest_.size() < *length) return std::nullopt;
+    std::string_view s = rest_.substr(0, *length);
+    rest_.remove_prefix(*length);
+    return s;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// The resource header a 16-bit resource compiler writes before the stream:
+// type RT_RCDATA (FF 0A 00), the name (FF and an ordinal, or a NUL-terminated
+// string), two bytes of flags and four of size.
+bool SkipResourceHeader(BinaryReader& reader) {
+  if (!reader.Take(std::string_view("\xFF\x0A\x00", 3))) return true;
+  if (reader.Peek() == 0xFF) {
+    if (!reader.Skip(3)) return false;
+  } else if (!reader.SkipCString()) {
+    return false;
+  }
+  return reader.Skip(2 + 4);
+}
+
+std::optional<std::string> BinaryFormClass(std::string_view data) {
+  BinaryReader reader(data);
+  if (!SkipResourceHeader(reader) || !reader.Take("TPF0")) return std::nullopt;
+  // An inherited or inline root starts with a prefix byte F0 | flags; with
+  // the child-position flag (2) an integer value follows it.
+  if (std::optional<unsigned char> prefix = reader.Peek(); prefix && (*prefix & 0xF0) == 0xF0) {
+    reader.Skip(1);
+    if (*prefix & 0x02) {
+      std::optional<unsigned char> type = reader.Byte();
+      const size_t size = !type ? 0 : *type == 2 ? 1 : *type == 3 ? 2 : *type == 4 ? 4 : 0;
+      if (size == 0 || !reader.Skip(size)) return std::nullopt;
+    }
+  }
+  std::optional<std::string_view> class_name = reader.ShortString();
+  if (!class_name || !IsName(*class_name)) return std::nullopt;
+  std::optional<std::string_view> object_name = reader.ShortString();
+  if (!object_name) return std::nullopt;
+  return std::string(*class_name);
+}
+
+}  // namespace
+
+std::vector<std::string> FindFormFiles(Env& env, const std::string& unit) {
+  std::vector<std::string> found;
+  std::filesystem::path base(unit);
+  for (std::string_view extension : kFormExtensions) {
+    for (const std::string& variant : CaseVariants(extension)) {
+      const std::string name = std::filesystem::path(base).replace_extension(variant).string();
+      if (name == unit) continue;
+      if (env.Stat(name, Links::kFollow)) {
+        found.push_back(name);
+        break;  // one spelling per extension: a file system that ignores case finds each
+      }
+    }
+  }
+  return found;
+}
+
+std::optional<std::string> FormClassName(std::string_view contents) {
+  std::string_view tpf0 = "TPF0";
+  if (contents.starts_with(tpf0) || contents.starts_with(std::string_view("\xFF\x0A\x00", 3))) {
+    return BinaryFormClass(contents);
+  }
+  return TextFormClass(contents);
+}
+
+}  // namespace quorvel

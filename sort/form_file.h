@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "env.h"
+
+namespace quorvel {
+
+// The form files that may lie beside `unit`: its name with the extension
+// replaced by .dfm, .lfm, .fmx or .xfm, each in any letter case, that exist,
+// in that order of extensions. Empty when there is none.
+std::vector<std::string> FindFormFiles(Env& env, const std::string& unit);
+
+// The class that a form file's first line names: in the text format
+// `object|inherited|inline NAME: CLASS` after blanks (and a UTF-8 byte order
+// mark), in the binary format "TPF0", optionally after a 16-bit resource
+// header (FF 0A 00 ...), then the length-prefixed class and object names.
+// Nothing when the contents hold no such header.
+std::optional<std::string> FormClassName(std::string_view contents);
+
+}  // namespace quorvel

@@ -1,0 +1,112 @@
+#include "project_file.h"
+
+#include <toml++/toml.h>
+#include <algorithm>
+#include <filesystem>
+
+#include "error.h"
+
+namespace quorvel {
+namespace {
+
+Error InvalidProjectFile(const std::string& name, std::string_view detail) {
+  return Error("Invalid project file " + name + ": " + std::string(detail));
+}
+
+bool ReadBool(const toml::node& node, std::string_view key, const std::string& name) {
+  if (const auto* b = node.as_boolean()) return b->get();
+  throw InvalidProjectFile(name, std::string(key) + " must be true or false");
+}
+
+std::vector<std::string> ReadNames(const toml::node& node, const std::string& name) {
+  std::vector<std::string> names;
+  auto take = [&](const toml::node& n) {
+    const auto* s = n.as_string();
+    if (!s || s->get().empty()) {
+      throw InvalidProjectFile(name, "class must be a class name or a list of class names");
+    }
+    names.push_back(s->get());
+  };
+  if (const auto* list = node.as_array()) {
+    for (const toml::node& n : *list) take(n);
+  } else {
+    take(node);
+  }
+  return names;
+}
+
+std::filesystem::path Folder(const std::string& file) {
+  return std::filesystem::absolute(std::filesystem::path(file)).lexically_normal().parent_path();
+}
+
+}  // namespace
+
+SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
+  toml::table table;
+  try {
+    table = toml::parse(text, name);
+  } catch (const toml::parse_error& e) {
+    std::string description(e.description());
+    std::replace(description.begin(), description.end(), '\n', ' ');
+    throw InvalidProjectFile(name,
+                             "line " + std::to_string(e.source().begin.line) + ": " + description);
+  }
+  SortChoices choices;
+  for (const auto& [key, node] : table) {
+    if (key == "natural") {
+      choices.natural = ReadBool(node, key, name);
+    } else if (key == "form-file") {
+      choices.form_file = ReadBool(node, key, name);
+    } else if (key == "class") {
+      choices.ancestors = ReadNames(node, name);
+    } else {
+      throw InvalidProjectFile(name, "unknown key " + std::string(key.str()));
+    }
+  }
+  return choices;
+}
+
+std::optional<std::string> FindProjectFile(Env& env, const std::string& file) {
+  for (std::filesystem::path folder = Folder(file);; folder = folder.parent_path()) {
+    const std::string candidate = (folder / kProjectFileName).string();
+    if (std::optional<FileInfo> info = env.Stat(candidate, Links::kFollow); info && info->regular) {
+      return candidate;
+    }
+    if (folder == folder.parent_path()) return std::nullopt;
+  }
+}
+
+SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project) {
+  SortOptions options;
+  options.natural = command_line.natural.value_or(project.natural.value_or(false));
+  options.form_file = command_line.form_file.value_or(project.form_file.value_or(false));
+  options.ancestors =
+      command_line.ancestors.value_or(project.ancestors.value_or(std::vector<std::string>{}));
+  return options;
+}
+
+SortChoices ProjectFiles::For(const std::string& file) {
+  const std::string folder = Folder(file).string();
+  auto it = by_folder_.find(folder);
+  if (it == by_folder_.end()) {
+    Entry entry;
+    if (std::optional<std::string> name = FindProjectFile(env_, file)) {
+      std::string text;
+      FileInfo info;
+      if (Status read = env_.ReadFile(*name, &text, &info); !read.ok()) {
+        entry.error = Error("Cannot read project file " + *name, read.reason());
+      } else {
+        try {
+          entry.choices = ParseProjectFile(text, *name);
+        } catch (const Error& e) {
+          entry.error = e;
+        }
+      }
+    }
+    it = by_folder_.emplace(folder, std::move(entry)).first;
+  }
+  if (it->second.error) throw *it->second.error;
+  return it->second.choices;
+}
+
+}  // namespace quorvel
