@@ -64,7 +64,7 @@ TfrmMain::TfrmMain(QWidget* Owner) : TForm(Owner) {
   SetActiveControl(btnFind);
   // An addition to the design: one file dropped from a file manager goes
   // into the box, as a choice in the dialog does.
-  AcceptDroppedFile([this](const QString& FileName) { editFile->SetText(FileName); });
+  AcceptDroppedFile([this](const QString& FileName) { ChooseFile(FileName); });
   Loaded();
 }
 
@@ -72,6 +72,11 @@ void TfrmMain::btnCancelClick(TObject*) { Application->Terminate(); }
 
 void TfrmMain::btnFindClick(TObject*) {
   OpenDialog1->Execute();
+  editFile->SetText(OpenDialog1->FileName());
+}
+
+void TfrmMain::ChooseFile(const QString& FileName) {
+  OpenDialog1->SetFileName(FileName);
   editFile->SetText(OpenDialog1->FileName());
 }
 

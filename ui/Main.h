@@ -22,6 +22,11 @@ class TfrmMain : public TForm {
   void btnFindClick(TObject* Sender);
   void btnOKClick(TObject* Sender);
 
+  // An addition to the design, for a file dropped on the window or named on
+  // the command line: puts FileName into the box and into OpenDialog1, as a
+  // choice in the dialog does, so that Find then Cancel keeps it.
+  void ChooseFile(const QString& FileName);
+
   // Builds the form as designed.
   explicit TfrmMain(QWidget* Owner = nullptr);
 };

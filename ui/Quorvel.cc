@@ -2,12 +2,14 @@
 
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QFileInfo>
 #include <QObject>
 #include <cstdio>
 
 #include "generated/version.h"
 #include "ui/Main.h"
 #include "ui/application.h"
+#include "ui/display_guard.h"
 #include "ui/screenshot.h"
 
 namespace {
@@ -34,16 +36,23 @@ class QuitAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TApplication App(argc, argv);
+  // --help and --version need no display: for them Qt starts without one.
+  const bool text_only = AsksOnlyForText(argc, argv);
+  if (text_only) qputenv("QT_QPA_PLATFORM", "minimal");
+  TApplication App = StartWindowSystemOrExit(argc, argv, "quorvel", text_only);
 
   QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QCommandLineParser options;
   options.setApplicationDescription(
       QStringLiteral("Opens the Quorvel window, in which a Delphi form unit is chosen and its\n"
-                     "component declarations are sorted. The options below are for checking\n"
-                     "the window; Qt's own options, such as -platform NAME, work too."));
+                     "component declarations are sorted. A FILE given is put into the window's\n"
+                     "box, as if chosen with \"Find .PAS file..\". The other options are for\n"
+                     "checking the window; Qt's own options, such as -platform NAME, work too."));
   options.addHelpOption();
   options.addVersionOption();
+  options.addPositionalArgument(QStringLiteral("FILE"),
+                                QStringLiteral("The Delphi form unit to sort (optional)."),
+                                QStringLiteral("[FILE]"));
   const QCommandLineOption screenshot(
       QStringLiteral("screenshot"),
       QStringLiteral("Save a picture of the window as it opens to the PNG image FILE, "
@@ -56,13 +65,18 @@ int main(int argc, char** argv) {
   options.addOption(screenshot);
   options.addOption(quit_after_paint);
   options.process(QCoreApplication::arguments());
-  if (!options.positionalArguments().isEmpty()) {
-    std::fprintf(stderr, "quorvel: takes no file names; choose the unit in the window\n");
+  const QStringList files = options.positionalArguments();
+  if (files.size() > 1) {
+    std::fprintf(stderr, "quorvel: takes one FILE at most, not %d\n",
+                 static_cast<int>(files.size()));
     return 1;
   }
 
   Application->SetTitle(QStringLiteral("Quorvel"));
   Application->CreateForm(frmMain);
+  // As a choice in the dialog gives it: the full path, which the dialog
+  // then opens with.
+  if (!files.isEmpty()) frmMain->ChooseFile(QFileInfo(files.first()).absoluteFilePath());
   if (options.isSet(screenshot)) {
     QString error;
     if (!SaveWindowPicture(frmMain, options.value(screenshot), &error)) {

@@ -73,7 +73,12 @@ class TEdit : public QLineEdit {
     setGeometry(Left, Top, Width, Height);
   }
   QString Text() const { return text(); }
-  void SetText(const QString& Text) { setText(Text); }
+  // Sets the text; its tooltip shows the whole text, which a long path
+  // does not fit the box.
+  void SetText(const QString& Text) {
+    setText(Text);
+    setToolTip(Text);
+  }
   void SetReadOnly(bool ReadOnly) { setReadOnly(ReadOnly); }
   void SetTabOrder(int TabOrder) { setProperty(kTabOrderProperty, TabOrder); }
 };

@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTreeView>
+#include <algorithm>
 
 #include "ui/application.h"
 
@@ -42,6 +47,55 @@ QString OnlyFileNamedLike(const QFileInfo& Info) {
     }
   }
   return count == 1 ? folder.filePath(found) : QString();
+}
+
+// Qt's dialog sizes its columns for sample texts with no room for the
+// margins, so that sizes, types and dates are cut. Size them to what they
+// show instead; the name takes the rest.
+void SizeColumnsToContents(QFileDialog* Dialog) {
+  auto* details = Dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (details == nullptr) return;
+  QHeaderView* header = details->header();
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("Name")));
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column)
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+// The folder box cuts a long path; its tooltip shows the whole of it.
+void ShowWholePathAsTooltip(QFileDialog* Dialog) {
+  auto* folder = Dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  if (folder == nullptr) return;
+  const auto show = [folder](const QString& Path) {
+    folder->setToolTip(QDir::toNativeSeparators(Path));
+  };
+  show(Dialog->directory().absolutePath());
+  // The dialog shows a folder by making it its model's root.
+  if (auto* files = Dialog->findChild<QFileSystemModel*>())
+    QObject::connect(files, &QFileSystemModel::rootPathChanged, folder, show);
+}
+
+// Qt's dialog asks for about 620 x 440 pixels, which at a scale of 2 is
+// taller than a screen 800 pixels high. Keep the dialog, frame included,
+// on the screen of its parent: the frame of the parent stands for the frame
+// the window manager will give the dialog.
+void FitOnScreen(QFileDialog* Dialog, const QWidget* Parent) {
+  const QScreen* on = Parent != nullptr ? Parent->screen() : QGuiApplication::primaryScreen();
+  if (on == nullptr) return;
+  QSize frame(0, 0);
+  if (Parent != nullptr && Parent->isWindow())
+    frame = Parent->frameGeometry().size() - Parent->geometry().size();
+  const QRect room = on->availableGeometry();
+  const QSize size =
+      Dialog->sizeHint().boundedTo(room.size() - frame).expandedTo(Dialog->minimumSizeHint());
+  Dialog->resize(size);
+  // Centred over the parent, as Qt places it, but moved onto the screen.
+  QRect outer(QPoint(0, 0), size + frame);
+  outer.moveCenter(Parent != nullptr ? Parent->frameGeometry().center() : room.center());
+  outer.moveLeft(std::max(room.left(), std::min(outer.left(), room.right() + 1 - outer.width())));
+  outer.moveTop(std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height())));
+  Dialog->move(outer.topLeft());  // a window's position is that of its frame
 }
 
 }  // namespace
@@ -107,6 +161,9 @@ bool TOpenDialog::Execute() {
     read_only->setObjectName(QStringLiteral("readOnlyCheckBox"));
     grid->addWidget(read_only, grid->rowCount(), 1);
   }
+  SizeColumnsToContents(&dialog);
+  ShowWholePathAsTooltip(&dialog);
+  FitOnScreen(&dialog, dialog.parentWidget());
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return false;

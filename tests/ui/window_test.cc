@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
@@ -27,12 +28,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
+#include "generated/version.h"
 #include "tests/support/units.h"
 #include "ui/Main.h"
 #include "ui/pictures.h"
@@ -228,6 +231,15 @@ class WindowTest : public QObject {
     give_up.start(5000);
     QTimer::singleShot(0, frmMain, Act);
     return Application->Run();
+  }
+
+  // The environment for running the program, with a runtime folder of its
+  // own, so that Qt does not warn about a missing one.
+  QProcessEnvironment QuietEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+      environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_->path());
+    return environment;
   }
 
   static QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->geometry().center(); }
@@ -541,6 +553,66 @@ class WindowTest : public QObject {
     QCOMPARE(frmMain->OpenDialog1->FilterIndex(), 2);
   }
 
+  void dialogShowsWholeColumnsAndFitsTheScreen() {
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    {
+      QFile big(Path(QStringLiteral("Big.pas")));
+      QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(123456789));
+    }
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("sub"))));
+    LookInDialogAndCancel([&](QFileDialog* dialog) {
+      // Run again at QT_SCALE_FACTOR=2: make sure the scale took.
+      if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(dialog->devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+      const QRect screen = dialog->screen()->availableGeometry();
+      QVERIFY2(screen.contains(dialog->frameGeometry()),
+               qPrintable(QStringLiteral("%1 x %2 at %3, %4 on a screen of %5 x %6")
+                              .arg(dialog->frameGeometry().width())
+                              .arg(dialog->frameGeometry().height())
+                              .arg(dialog->frameGeometry().x())
+                              .arg(dialog->frameGeometry().y())
+                              .arg(screen.width())
+                              .arg(screen.height())));
+      auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+      QVERIFY(details != nullptr && details->isVisible());
+      QTRY_COMPARE_WITH_TIMEOUT(details->model()->rowCount(details->rootIndex()), 3, kWait);
+      const QHeaderView* header = details->header();
+      QCOMPARE(header->count(), 4);
+      // The widest size, type and date of the rows, and the heading, fit.
+      const auto widest = [details](int column) {
+        int width = 0;
+        for (int row = 0; row < details->model()->rowCount(details->rootIndex()); ++row)
+          width = std::max(
+              width,
+              details->sizeHintForIndex(details->model()->index(row, column, details->rootIndex()))
+                  .width());
+        return width;
+      };
+      for (int column = 1; column < 4; ++column) {
+        const QString heading = header->model()->headerData(column, Qt::Horizontal).toString();
+        QTRY_VERIFY2_WITH_TIMEOUT(widest(column) <= header->sectionSize(column),
+                                  qPrintable(heading), kWait);
+        QVERIFY2(header->sectionSizeHint(column) <= header->sectionSize(column),
+                 qPrintable(heading));
+        QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column) <=
+                     details->viewport()->width(),
+                 qPrintable(heading));
+      }
+      // The folder box shows the whole path as its tooltip.
+      auto* folder = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+      QVERIFY(folder != nullptr);
+      QCOMPARE(folder->toolTip(), QDir(folder_->path()).absolutePath());
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      name->setFocus();
+      QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), kWait);
+      QTest::keyClicks(name, QStringLiteral("sub"));
+      QTest::keyClick(name, Qt::Key_Return);  // opens the folder
+      QTRY_COMPARE_WITH_TIMEOUT(folder->toolTip(), QDir(Path(QStringLiteral("sub"))).absolutePath(),
+                                kWait);
+    });
+  }
+
   void dialogKeepsNoSettings() {
     // Qt's own file dialog would write its history to the settings file
     // that Qt programs share; the program keeps no state between runs.
@@ -716,6 +788,7 @@ class WindowTest : public QObject {
     WriteFile(path, kUnit);
     ChooseInDialog(path);
     QCOMPARE(frmMain->editFile->text(), path);
+    QCOMPARE(frmMain->editFile->toolTip(), path);  // the box is too short for it
     const Box box = PressOK();
     QCOMPARE(box.text, QStringLiteral("The file was sorted!"));
     QCOMPARE(ReadFile(path), kSortedUnit);
@@ -751,7 +824,15 @@ class WindowTest : public QObject {
     QTest::qWait(400);
     QVERIFY(!box.seen);
     QCOMPARE(Snapshot(folder_->path()), before);
-    QCOMPARE(frmMain->OpenDialog1->FileName(), QString());
+    // As if chosen in the dialog: Find opens with it, and Cancel keeps it.
+    QCOMPARE(frmMain->OpenDialog1->FileName(), Path(QStringLiteral("Unit1.pas")));
+    LookInDialogAndCancel([&](QFileDialog* dialog) {
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      QCOMPARE(name->text(), QStringLiteral("Unit1.pas"));
+      QCOMPARE(dialog->directory().absolutePath(), QDir(folder_->path()).absolutePath());
+    });
+    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
     // OK then sorts it.
     QCOMPARE(PressOK().text, QStringLiteral("The file was sorted!"));
     QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
@@ -805,15 +886,108 @@ class WindowTest : public QObject {
     QVERIFY2(help.contains(QStringLiteral("--quit-after-paint")), qPrintable(help));
   }
 
+  void programRefusesWhatItDoesNotTake_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
+                                    << QStringLiteral("quorvel: Unknown option 'bogus'.\n");
+    QTest::newRow("two files") << QStringList{QStringLiteral("Unit1.pas"),
+                                              QStringLiteral("Unit2.pas")}
+                               << QStringLiteral("quorvel: takes one FILE at most, not 2\n");
+  }
+
   void programRefusesWhatItDoesNotTake() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
     QProcess program;
-    for (const QString& argument : {QStringLiteral("--bogus"), QStringLiteral("Unit1.pas")}) {
-      program.start(QStringLiteral(QUORVEL_PROGRAM),
-                    {argument, QStringLiteral("--quit-after-paint")});
-      QVERIFY(program.waitForFinished(10000));
-      QCOMPARE(program.exitCode(), 1);
-      QVERIFY(program.readAllStandardError().contains("quorvel: "));
+    program.setProcessEnvironment(QuietEnvironment());
+    program.start(QStringLiteral(QUORVEL_PROGRAM),
+                  arguments << QStringLiteral("--quit-after-paint"));
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), error);
+  }
+
+  // Without a display: the texts work, the window is refused in one line.
+  void programWithoutDisplay_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+    const QString version = QStringLiteral("quorvel " QUORVEL_VERSION "\n");
+    QTest::newRow("--version") << QString() << QStringList{QStringLiteral("--version")} << 0
+                               << version << QString();
+    QTest::newRow("-v") << QString() << QStringList{QStringLiteral("-v")} << 0 << version
+                        << QString();
+    QTest::newRow("--help") << QString() << QStringList{QStringLiteral("--help")} << 0
+                            << QStringLiteral("Usage: ") << QString();
+    QTest::newRow("no display")
+        << QString() << QStringList{} << 1 << QString()
+        << QStringLiteral(
+               "quorvel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+               "is set)\n");
+    QTest::newRow("a file, no display")
+        << QString() << QStringList{QStringLiteral("Unit1.pas")} << 1 << QString()
+        << QStringLiteral(
+               "quorvel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+               "is set)\n");
+    QTest::newRow("a display that is not there")
+        << QStringLiteral(":4093") << QStringList{} << 1 << QString()
+        << QStringLiteral("quorvel: cannot open the window: display :4093 cannot be reached\n");
+  }
+
+  void programWithoutDisplay() {
+    QFETCH(QString, display);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    QProcessEnvironment environment = QuietEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUORVEL_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    if (output == QLatin1String("Usage: ")) {
+      QVERIFY2(out.startsWith(output) && out.contains(QStringLiteral("[FILE]")), qPrintable(out));
+    } else {
+      QCOMPARE(out, output);
     }
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), error);
+  }
+
+  void programOpensWithTheFileNamed() {
+    // quorvel FILE: the window as after choosing FILE in the dialog.
+    WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
+    frmMain->ChooseFile(Path(QStringLiteral("Unit1.pas")));
+    QCoreApplication::processEvents();
+    const QImage chosen = WindowPicture(frmMain).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(frmMain->OpenDialog1->FileName(), Path(QStringLiteral("Unit1.pas")));
+
+    QProcess program;
+    program.setWorkingDirectory(folder_->path());
+    program.start(QStringLiteral(QUORVEL_PROGRAM),
+                  {QStringLiteral("Unit1.pas"), QStringLiteral("--screenshot"),
+                   Path(QStringLiteral("named.png"))});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    program.start(QStringLiteral(QUORVEL_PROGRAM),
+                  {QStringLiteral("--screenshot"), Path(QStringLiteral("none.png"))});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QImage named =
+        QImage(Path(QStringLiteral("named.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage none =
+        QImage(Path(QStringLiteral("none.png"))).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(named.size(), chosen.size());
+    QVERIFY(named != none);
+    QVERIFY(named == chosen);
   }
 
   void programEndsWithZeroAfterTheFirstPaint() {
