@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "sort/error.h"
+#include "sort/icu_collation.h"
+#include "sort/mem_env.h"
+#include "sort/sort_run.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/scratch_dir.h"
@@ -239,6 +242,130 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SyncUnitDir", Step::kSyncDir, 2, "Stream write error", kFaultReason, true,
                   true}),
     testing::CaseName());
+
+// Any name the file system takes can be sorted: temporary names stay short,
+// and the backup's name stays a whole name in the unit's folder.
+struct UnitNameCase {
+  const char* name;
+  std::string unit;
+  std::string backup;
+};
+
+class UnitName : public SortFormUnitTest, public ::testing::WithParamInterface<UnitNameCase> {};
+
+TEST_P(UnitName, IsSortedWithItsBackupBesideIt) {
+  std::filesystem::create_directory(dir_.path() / "sub");
+  const std::string unit = dir_.File("sub/" + GetParam().unit);
+  WriteBytes(unit, kTypicalUnit);
+  EXPECT_TRUE(SortFormUnit(unit));
+  EXPECT_EQ(ReadBytes(unit), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(dir_.File("sub/" + GetParam().backup)), kTypicalUnit);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "sub")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre(GetParam().unit, GetParam().backup));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnitName,
+    ::testing::Values(UnitNameCase{"Utf8", "\u0424\u043e\u0440\u043c\u0430.\u043f\u0430\u0441",
+                                   "\u0424\u043e\u0440\u043c\u0430.BAK"},
+                      UnitNameCase{"InvalidUtf8", "Unit\x80.p\xe1s", "Unit\x80.BAK"},
+                      UnitNameCase{"LongestName", std::string(251, 'n') + ".pas",
+                                   std::string(251, 'n') + ".BAK"},
+                      UnitNameCase{"ShorterThanThree", "ab", "abBAK"}),
+    testing::CaseName());
+
+// A unit that is no longer the file the run read, and what must then be on
+// disk: never the sorted text over the newer one, and no temporary file.
+struct ChangeCase {
+  const char* name;
+  void (*change)(testing::FaultEnv& env, const std::string& unit);
+  bool backup_is_new;  // false: the earlier backup is intact
+  bool unit_is_gone;   // the change removed the unit
+};
+
+class ChangedUnit : public SortFormUnitTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedUnit, IsLeftAsItIs) {
+  const ChangeCase& c = GetParam();
+  WriteBytes(unit_, kTypicalUnit);
+  WriteBytes(backup_, "an earlier backup\r\n");
+  testing::FaultEnv env(Env::Default());
+  c.change(env, unit_);
+  SortOptions options;
+  options.env = &env;
+
+  std::string reason;
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_, options); }, &reason),
+            "File " + unit_ + " changed while it was being sorted");
+  EXPECT_EQ(reason, "none");
+  // A new backup holds the text as read: the only copy of it once the unit changed.
+  EXPECT_EQ(ReadBytes(backup_), c.backup_is_new ? kTypicalUnit : "an earlier backup\r\n");
+  if (c.unit_is_gone) {
+    EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK")) << "a temporary file was left";
+  } else {
+    EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+    EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas")) << "a temporary file was left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedUnit,
+    ::testing::Values(
+        ChangeCase{
+            "ShortRead",
+            [](testing::FaultEnv& env, const std::string&) { env.FailAt(Step::kShortRead, 1); },
+            false, false},
+        ChangeCase{
+            "GrownWhileRead",
+            [](testing::FaultEnv& env, const std::string&) { env.FailAt(Step::kGrownRead, 1); },
+            false, false},
+        ChangeCase{"SavedBeforeTheRename",
+                   [](testing::FaultEnv& env, const std::string& unit) { env.ChangeStatOf(unit); },
+                   true, false},
+        ChangeCase{
+            "GoneBeforeTheRename",
+            [](testing::FaultEnv& env, const std::string& unit) { env.RemoveBeforeStat(unit); },
+            true, true}),
+    testing::CaseName());
+
+TEST_F(SortFormUnitTest, RefusesAUnitWithOtherHardLinksAndWritesNothing) {
+  WriteBytes(unit_, kTypicalUnit);
+  const std::string other = dir_.File("Other.pas");
+  std::filesystem::create_hard_link(unit_, other);
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }),
+            "Cannot replace " + unit_ + ", which has other hard links");
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Other.pas", "Unit1.pas"));
+}
+
+TEST_F(SortFormUnitTest, WritesOnceFromTheLinesAsRead) {
+  WriteBytes(unit_, kTypicalUnit);
+  testing::FaultEnv env(Env::Default());
+  env.FailAt(Step::kRename, 2);
+  SortOptions options;
+  options.env = &env;
+  SortRun run(unit_, options);
+  const std::vector<std::string_view> as_read = run.Lines();
+  EXPECT_EQ(ErrorOf([&] { run.Write(); }), "Stream write error");
+  EXPECT_EQ(run.Lines(), as_read);
+  EXPECT_EQ(ErrorOf([&] { run.Write(); }), "SortRun::Write called twice");
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+}
+
+TEST(SortRunTest, RefusesALineTooLongToCollate) {
+  MemEnv env;
+  const std::string long_line(kMaxCollatedLine + 1, 'x');
+  env.SetFile("u.pas", "  TForm1 = class(TForm)\r\n    \xc3\xa4: TEdit;\r\n" + long_line +
+                           "\r\n  private\r\n");
+  SortOptions options;
+  options.env = &env;
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit("u.pas", options); }), "Line too long to sort in u.pas");
+  EXPECT_EQ(env.FileCount(), 1u);
+}
 
 }  // namespace
 }  // namespace quorvel
