@@ -1,0 +1,166 @@
+// Runs cut short from outside: SIGINT, SIGTERM and SIGHUP while quorvel-sort
+// writes a large unit, and a file-size limit smaller than the unit. Neither
+// may leave a temporary file, a torn unit or a torn backup.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "sort/atomic_file.h"
+#include "sort/sort_form_unit.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/units.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::ScratchDir;
+
+const std::string kEnd = "end.\r\n";
+
+// A unit with the typical block, then `size` bytes of comment lines.
+struct LargeUnit {
+  explicit LargeUnit(size_t size) {
+    const std::string line = "  // a comment line that makes the unit large, 64 bytes long\r\n";
+    body.reserve(size + kEnd.size());
+    while (body.size() < size) body += line;
+    body += kEnd;
+  }
+  // The head of the unit as read, and of the unit sorted.
+  std::string_view Head(bool sorted) const {
+    const std::string& unit = sorted ? testing::kTypicalUnitSorted : testing::kTypicalUnit;
+    return std::string_view(unit).substr(0, unit.size() - kEnd.size());
+  }
+  void WriteTo(const std::string& name) const {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << Head(false) << body;
+    ASSERT_TRUE(out.good());
+  }
+  // True when `name` holds the whole unit, as read or sorted.
+  bool IsWholeIn(const std::string& name, bool sorted) const {
+    const std::string bytes = testing::ReadBytes(name);
+    const std::string_view head = Head(sorted);
+    return bytes.size() == head.size() + body.size() && bytes.compare(0, head.size(), head) == 0 &&
+           bytes.compare(head.size(), std::string::npos, body) == 0;
+  }
+  std::string body;
+};
+
+// The names of the temporary files in `dir`.
+std::vector<std::string> TempFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(kTempFilePrefix)) names.push_back(name);
+  }
+  return names;
+}
+
+// Starts quorvel-sort on `unit`, with the interruptions at their defaults,
+// as from an interactive shell, and its output discarded.
+pid_t StartQuorvelSort(const std::string& unit) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    ::execl(QUORVEL_SORT_PATH, "quorvel-sort", unit.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// True once the process `pid` has ended, without waiting for it.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  int write;  // 1: sent while the backup is written, 2: while the unit is
+};
+
+class Interrupted : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(Interrupted, LeavesTheUnitAndTheBackupWholeAndNothingElse) {
+  static const LargeUnit large(200 << 20);
+  const SignalCase& c = GetParam();
+  ScratchDir dir;
+  const std::string unit = dir.File("Unit1.pas"), backup = dir.File("Unit1.BAK");
+  large.WriteTo(unit);
+  testing::WriteBytes(backup, "an earlier backup\r\n");
+
+  pid_t pid = StartQuorvelSort(unit);
+  ASSERT_GT(pid, 0);
+  // Wait for the temporary file of the chosen write, then signal.
+  std::string first;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    std::vector<std::string> temps = TempFiles(dir.path());
+    if (!temps.empty()) {
+      if (first.empty()) first = temps[0];
+      if (c.write == 1 || temps[0] != first) break;
+    }
+    if (HasEnded(pid) || std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      FAIL() << "the run ended before the write could be interrupted";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(::kill(pid, c.signal), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+      << "status " << status << ": not ended by the signal";
+
+  EXPECT_THAT(dir.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
+  // The unit whole, as read or sorted; the backup whole, old or new.
+  EXPECT_TRUE(large.IsWholeIn(unit, false) || (c.write == 2 && large.IsWholeIn(unit, true)));
+  EXPECT_TRUE((c.write == 1 && testing::ReadBytes(backup) == "an earlier backup\r\n") ||
+              large.IsWholeIn(backup, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         ::testing::Values(SignalCase{"IntDuringBackup", SIGINT, 1},
+                                           SignalCase{"TermDuringBackup", SIGTERM, 1},
+                                           SignalCase{"HupDuringBackup", SIGHUP, 1},
+                                           SignalCase{"IntDuringUnit", SIGINT, 2},
+                                           SignalCase{"TermDuringUnit", SIGTERM, 2},
+                                           SignalCase{"HupDuringUnit", SIGHUP, 2}),
+                         testing::CaseName());
+
+TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsReportedAndLeavesNothing) {
+  const LargeUnit large(1 << 20);
+  ScratchDir dir;
+  const std::string unit = dir.File("Unit1.pas"), backup = dir.File("Unit1.BAK");
+  large.WriteTo(unit);
+  testing::WriteBytes(backup, "an earlier backup\r\n");
+  testing::ChildResult child = testing::RunInChild(testing::WithFileSizeLimit(256 << 10), [&] {
+    return testing::Outcome([&] { SortFormUnit(unit); });
+  });
+  EXPECT_EQ(child.signal, 0) << "ended by a signal";
+  EXPECT_EQ(child.report, "Stream write error: File too large");
+  EXPECT_THAT(dir.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
+  EXPECT_TRUE(large.IsWholeIn(unit, false));
+  EXPECT_EQ(testing::ReadBytes(backup), "an earlier backup\r\n");
+}
+
+}  // namespace
+}  // namespace quorvel

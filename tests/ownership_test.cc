@@ -1,0 +1,175 @@
+// Who owns what a run writes, and what a run may write: setuid units sorted
+// by root, read-only units, and links planted by another user.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "sort/sort_form_unit.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/units.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::kTypicalUnit;
+using testing::kTypicalUnitSorted;
+using testing::Outcome;
+using testing::ReadBytes;
+using testing::RunInChild;
+using testing::WriteBytes;
+
+// Two users with no other part in the system: the one who sorts, and another.
+constexpr uid_t kUser = 65534;
+constexpr uid_t kOtherUser = 65533;
+
+struct stat StatOf(const std::string& name) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
+  return st;
+}
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+class OwnershipTest : public ::testing::Test {
+ protected:
+  // Other users must be able to reach the scratch folder.
+  void SetUp() override { ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0); }
+
+  // Gives `name` to `user` and its group of the same id.
+  static void GiveTo(const std::string& name, uid_t user) {
+    ASSERT_EQ(::lchown(name.c_str(), user, user), 0) << name;
+  }
+
+  testing::ScratchDir dir_;
+  std::string unit_ = dir_.File("Unit1.pas");
+  std::string backup_ = dir_.File("Unit1.BAK");
+};
+
+TEST_F(OwnershipTest, RootGivesBothFilesTheUnitsOwnerGroupAndMode) {
+  if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+  WriteBytes(unit_, kTypicalUnit);
+  GiveTo(unit_, kUser);
+  ASSERT_EQ(::chmod(unit_.c_str(), 04755), 0);
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  for (const std::string& name : {unit_, backup_}) {
+    struct stat st = StatOf(name);
+    EXPECT_EQ(st.st_uid, kUser) << name;
+    EXPECT_EQ(st.st_gid, kUser) << name;
+    EXPECT_EQ(st.st_mode & 07777, 04755u) << name;
+  }
+}
+
+TEST_F(OwnershipTest, WhereTheOwnerCannotBeKeptSetuidAndSetgidAreDropped) {
+  WriteBytes(unit_, kTypicalUnit);
+  ASSERT_EQ(::chmod(unit_.c_str(), 06755), 0);
+  testing::FaultEnv env(Env::Default());
+  env.FailAt(testing::Step::kSetOwner, 2);  // the unit's, not the backup's
+  SortOptions options;
+  options.env = &env;
+  EXPECT_TRUE(SortFormUnit(unit_, options));
+  EXPECT_TRUE(env.Failed());
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(StatOf(unit_).st_mode & 07777, 0755u);
+  EXPECT_EQ(StatOf(backup_).st_mode & 07777, 06755u);
+}
+
+TEST_F(OwnershipTest, AReadOnlyUnitIsRefusedByItsOwnerAndWritesNothing) {
+  WriteBytes(unit_, kTypicalUnit);
+  ASSERT_EQ(::chmod(unit_.c_str(), 0400), 0);
+  std::string outcome;
+  if (IsRoot()) {
+    // As the unit's owner, who may write in its folder.
+    GiveTo(dir_.path().string(), kUser);
+    GiveTo(unit_, kUser);
+    testing::ChildResult child =
+        RunInChild(testing::AsUser(kUser), [&] { return Outcome([&] { SortFormUnit(unit_); }); });
+    ASSERT_EQ(child.exit_status, 0);
+    outcome = child.report;
+  } else {
+    outcome = Outcome([&] { SortFormUnit(unit_); });
+  }
+  EXPECT_EQ(outcome, "Cannot create file " + unit_);
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
+}
+
+TEST_F(OwnershipTest, RootCountsAUnitWithoutWriteBitsAsReadOnly) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, whom permission bits do not stop";
+  WriteBytes(unit_, kTypicalUnit);
+  ASSERT_EQ(::chmod(unit_.c_str(), 0400), 0);
+  EXPECT_EQ(Outcome([&] { SortFormUnit(unit_); }), "Cannot create file " + unit_);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
+
+  // One write bit, even another's, and root may write it.
+  ASSERT_EQ(::chmod(unit_.c_str(), 0420), 0);
+  EXPECT_TRUE(SortFormUnit(unit_));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+}
+
+// A sticky, world-writable folder where another user planted a link at the
+// backup's name, pointing at a file of the user who sorts.
+class PlantedLinkTest : public OwnershipTest {
+ protected:
+  void SetUp() override {
+    OwnershipTest::SetUp();
+    if (!IsRoot()) GTEST_SKIP() << "acting as two users needs root";
+    std::filesystem::create_directory(home_);
+    GiveTo(home_, kUser);
+    WriteBytes(target_, "the user's own settings\n");
+    GiveTo(target_, kUser);
+    std::filesystem::create_directory(shared_);
+    ASSERT_EQ(::chmod(shared_.c_str(), 01777), 0);
+    WriteBytes(unit_in_shared_, kTypicalUnit);
+    GiveTo(unit_in_shared_, kUser);
+    std::filesystem::create_symlink(target_, backup_in_shared_);
+    GiveTo(backup_in_shared_, kOtherUser);
+  }
+
+  std::string SortAsUser() {
+    testing::ChildResult child = RunInChild(
+        testing::AsUser(kUser), [&] { return Outcome([&] { SortFormUnit(unit_in_shared_); }); });
+    EXPECT_EQ(child.exit_status, 0);
+    return child.report;
+  }
+
+  std::string home_ = dir_.File("home");
+  std::string target_ = dir_.File("home/.bashrc");
+  std::string shared_ = dir_.File("shared");
+  std::string unit_in_shared_ = dir_.File("shared/Unit1.pas");
+  std::string backup_in_shared_ = dir_.File("shared/Unit1.BAK");
+};
+
+TEST_F(PlantedLinkTest, InTheUsersOwnFolderTheLinkIsReplacedAndItsTargetUntouched) {
+  GiveTo(shared_, kUser);
+  EXPECT_EQ(SortAsUser(), "no error");
+  struct stat st = StatOf(backup_in_shared_);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_uid, kUser);
+  EXPECT_EQ(ReadBytes(backup_in_shared_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(unit_in_shared_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(target_), "the user's own settings\n");
+  EXPECT_EQ(StatOf(target_).st_uid, kUser);
+}
+
+TEST_F(PlantedLinkTest, InAFolderOfRootsTheLinkStaysAndNothingIsWrittenThroughIt) {
+  // The sticky bit forbids replacing another user's link here.
+  EXPECT_EQ(SortAsUser(), "Stream write error: Operation not permitted");
+  EXPECT_TRUE(S_ISLNK(StatOf(backup_in_shared_).st_mode));
+  EXPECT_EQ(ReadBytes(unit_in_shared_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(target_), "the user's own settings\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(shared_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Unit1.BAK", "Unit1.pas"));
+}
+
+}  // namespace
+}  // namespace quorvel
