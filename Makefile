@@ -1,4 +1,5 @@
-# Wraps the CMake build. `make run` and `make test` set up everything first.
+# Wraps the CMake build. Each target first installs the Debian packages it
+# needs, by the groups of scripts/debian-packages.txt.
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
@@ -6,38 +7,65 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run install bench fuzz screenshot package clean
+DEPS_BUILD = build window
+DEPS_TEST = build window test package bench windows
+DEPS_PACKAGE = build window package
+DEPS_BENCH = build window bench
+DEPS_FUZZ = build fuzz
+
+# $(call configure,FLAGS) configures $(BUILD) with FLAGS. A build folder that
+# a target other than `make test` makes first leaves the tests out, since
+# their packages may be missing; `make test` turns them on.
+configure = cmake -S . -B $(BUILD) -G Ninja -DQUORVEL_WERROR=$(WERROR) $(1) $(CMAKE_FLAGS) >/dev/null
+no_tests_at_first = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TESTS=OFF)
+
+.PHONY: all deps build test run install bench fuzz screenshot package clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps --all
 
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DQUORVEL_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
-
-build: configure
+build:
+	@scripts/install-deps $(DEPS_BUILD)
+	@$(call configure,$(no_tests_at_first))
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test:
+	@scripts/install-deps $(DEPS_TEST)
+	@$(call configure,-DQUORVEL_BUILD_TESTS=ON)
+	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# Says so before anything is installed or built when there is no display.
+run:
+	@scripts/run-window --check-display
+	@scripts/install-deps $(DEPS_BUILD)
+	@$(call configure,$(no_tests_at_first))
+	@cmake --build $(BUILD) -j $(JOBS) --target quorvel
 	@scripts/run-window $(BUILD)
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-bench: deps
+bench:
+	@scripts/install-deps $(DEPS_BENCH)
 	@scripts/bench
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps $(DEPS_FUZZ)
 	@scripts/fuzz
 
-screenshot: build
+screenshot:
+	@scripts/install-deps $(DEPS_BUILD)
+	@$(call configure,$(no_tests_at_first))
+	@cmake --build $(BUILD) -j $(JOBS) --target quorvel
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/ui/quorvel --screenshot docs/window.png
 
-package: build
+package:
+	@scripts/install-deps $(DEPS_PACKAGE)
+	@$(call configure,$(no_tests_at_first))
+	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
