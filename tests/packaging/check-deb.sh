@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Usage: check-deb.sh BUILD_DIR VERSION WITH_WINDOW
-# Builds the Debian package from BUILD_DIR into a scratch folder, runs lintian
-# on it (errors fail, warnings are shown), checks its control fields and
-# contents, unpacks it and sorts a sample unit with the unpacked quorvel-sort.
+# Builds the Debian packages from BUILD_DIR into a scratch folder: quorvel-sort
+# and, with the window, quorvel. Runs lintian on each (errors fail, the rest
+# is shown), checks their control fields and exact contents, unpacks them,
+# sorts a sample unit with the unpacked quorvel-sort and renders the unpacked
+# window offscreen.
 set -euo pipefail
 build=$1 version=$2 with_window=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -13,56 +15,71 @@ trap 'rm -rf "$scratch"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack failed"; }
 arch=$(dpkg --print-architecture)
-deb=$scratch/out/quorvel_${version}_${arch}.deb
-[ -f "$deb" ] || { ls -l "$scratch/out"; fail "no package named $(basename "$deb")"; }
-echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+packages=(quorvel-sort)
+[ "$with_window" = 1 ] && packages+=(quorvel)
+expected_debs=$(for p in "${packages[@]}"; do echo "${p}_${version}_${arch}.deb"; done | sort)
+[ "$(cd "$scratch/out" && ls -1 -- *.deb | sort)" = "$expected_debs" ] ||
+  fail "cpack made $(cd "$scratch/out" && ls -- *.deb | tr '\n' ' '), not $(tr '\n' ' ' <<<"$expected_debs")"
 
-# lintian: errors fail the test; everything it says is shown.
-lintian_out=$(lintian --tag-display-limit 0 --display-info "$deb" 2>&1) || true
-echo "lintian:"
-if [ -n "$lintian_out" ]; then sed 's/^/  /' <<<"$lintian_out"; else echo "  (nothing)"; fi
-! grep -q '^E: ' <<<"$lintian_out" || fail "lintian reports errors"
+# check_package NAME FILE...: lintian, control fields and the exact contents.
+check_package() {
+  local name=$1
+  shift
+  deb=$scratch/out/${name}_${version}_${arch}.deb
+  echo "== $name: $(stat -c %s "$deb") bytes"
+  lintian_out=$(lintian --tag-display-limit 0 --display-info "$deb" 2>&1) || true
+  echo "lintian:"
+  if [ -n "$lintian_out" ]; then sed 's/^/  /' <<<"$lintian_out"; else echo "  (nothing)"; fi
+  ! grep -q '^E: ' <<<"$lintian_out" || fail "lintian reports errors for $name"
 
-# Control fields.
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = quorvel ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
-[ "$(field Section)" = devel ] || fail "Section is '$(field Section)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-depends=$(field Depends)
-echo "Depends: $depends"
-# Computed from the binaries: the C++ runtime and ICU, and Qt for the window.
-for lib in libc6 'libstdc\+\+6' 'libicu[0-9]'; do
-  grep -Eq "(^|, )$lib" <<<"$depends" || fail "Depends lacks $lib"
-done
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package)" = "$name" ] || fail "Package is '$(field Package)', not $name"
+  [ "$(field Version)" = "$version" ] || fail "$name: Version is '$(field Version)', not $version"
+  [ "$(field Architecture)" = "$arch" ] || fail "$name: Architecture is '$(field Architecture)'"
+  [ "$(field Section)" = devel ] || fail "$name: Section is '$(field Section)'"
+  [ -n "$(field Maintainer)" ] || fail "$name: no Maintainer"
+  depends=$(field Depends)
+  echo "Depends: $depends"
+  # The names alone, one a line.
+  depends_names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends" | sort)
+
+  local wanted contents
+  wanted=$(printf '%s\n' "$@" usr/share/doc/$name/copyright usr/share/doc/$name/changelog.gz \
+    usr/share/doc/$name/CHANGELOG.md | sort)
+  contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
+  [ "$contents" = "$wanted" ] ||
+    fail "$name holds other files than it should:"$'\n'"$(diff <(echo "$wanted") <(echo "$contents"))"
+  dpkg-deb -x "$deb" "$scratch/$name"
+  for program in "$scratch/$name"/usr/bin/*; do
+    [ -x "$program" ] || fail "$program is not executable"
+    ! file -b "$program" | grep -q 'not stripped' || fail "$(basename "$program") is not stripped"
+  done
+}
+
+# The command line: the C and C++ runtimes and ICU, nothing else (no Qt).
+check_package quorvel-sort usr/bin/quorvel-sort usr/share/man/man1/quorvel-sort.1.gz
+grep -Eqx 'libicu[0-9]+' <<<"$depends_names" || fail "quorvel-sort does not depend on ICU"
+unexpected=$(grep -Evx 'libc6|libgcc-s1|libstdc\+\+6|libicu[0-9]+' <<<"$depends_names" || true)
+[ -z "$unexpected" ] || fail "quorvel-sort depends on more than ICU and the runtimes: $unexpected"
+
+# The window: Qt and the fonts its layout is measured in. It runs on its own,
+# so it does not need the quorvel-sort package.
 if [ "$with_window" = 1 ]; then
-  grep -Eq '(^|, )libqt6widgets6' <<<"$depends" || fail "Depends lacks libqt6widgets6"
+  check_package quorvel usr/bin/quorvel usr/share/man/man1/quorvel.1.gz \
+    usr/share/applications/quorvel.desktop usr/share/icons/hicolor/scalable/apps/quorvel.svg \
+    usr/share/metainfo/org.quorvel.quorvel.metainfo.xml
+  for dep in libqt6widgets6 libqt6svg6 fonts-liberation; do
+    grep -qx "$dep" <<<"$depends_names" || fail "quorvel does not depend on $dep"
+  done
+  ! grep -qx quorvel-sort <<<"$depends_names" || fail "quorvel depends on quorvel-sort"
+  # The unpacked window starts and renders itself.
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$scratch "$scratch/quorvel/usr/bin/quorvel" \
+    --screenshot "$scratch/window.png" >"$scratch/window.log" 2>&1 ||
+    fail "the unpacked quorvel --screenshot failed: $(cat "$scratch/window.log")"
+  [ "$(head -c 8 "$scratch/window.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+    fail "the unpacked quorvel --screenshot wrote no PNG"
 fi
-
-# Contents.
-dpkg-deb -x "$deb" "$scratch/root"
-root=$scratch/root
-expected=(
-  usr/bin/quorvel-sort
-  usr/share/man/man1/quorvel-sort.1.gz
-  usr/share/man/man1/quorvel.1.gz
-  usr/share/metainfo/org.quorvel.quorvel.metainfo.xml
-  usr/share/doc/quorvel/copyright
-  usr/share/doc/quorvel/changelog.gz
-  usr/share/doc/quorvel/CHANGELOG.md
-)
-if [ "$with_window" = 1 ]; then
-  expected+=(usr/bin/quorvel usr/share/applications/quorvel.desktop
-             usr/share/icons/hicolor/scalable/apps/quorvel.svg)
-fi
-for path in "${expected[@]}"; do
-  [ -f "$root/$path" ] || fail "the package lacks /$path"
-done
-for program in "$root"/usr/bin/*; do
-  [ -x "$program" ] || fail "$program is not executable"
-  ! file -b "$program" | grep -q 'not stripped' || fail "$(basename "$program") is not stripped"
-done
+root=$scratch/quorvel-sort
 
 # The unpacked tool runs and tells its version.
 tool=$root/usr/bin/quorvel-sort
