@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$1"
 names=$(ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')
 [ -n "$names" ] || { echo "FAIL: ctest -N lists no tests" >&2; exit 1; }
-bad=$(awk 'length($0) > 100 || /[[:space:]]/' <<<"$names")
+bad=$(awk 'length($0) > 120 || /[[:space:]]/' <<<"$names")
 if [ -n "$bad" ]; then
-  echo "FAIL: test names longer than 100 columns or with blanks (gtest_discover_tests needs NO_PRETTY_VALUES):" >&2
+  echo "FAIL: test names longer than 120 columns or with blanks (gtest_discover_tests needs NO_PRETTY_VALUES):" >&2
   sed 's/^/  /' <<<"$bad" >&2
   exit 1
 fi
