@@ -82,8 +82,12 @@ class LineReader {
  public:
   explicit LineReader(std::string_view line) : rest_(line) {}
 
+  // Skips blanks and comments that close on the line: { ... } and (* ... *).
   void SkipBlanks() {
-    while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
+    for (;;) {
+      while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
+      if (!SkipComment("{", "}") && !SkipComment("(*", "*)")) return;
+    }
   }
   // The identifier at the front, consumed.
   std::string_view Word() {
@@ -101,6 +105,15 @@ class LineReader {
     rest_.remove_prefix(n);
     return name;
   }
+  // Consumes the comment at the front that opens with `open` and closes with
+  // `close`; false, consuming nothing, when there is none.
+  bool SkipComment(std::string_view open, std::string_view close) {
+    if (!rest_.starts_with(open)) return false;
+    size_t end = rest_.find(close, open.size());
+    if (end == std::string_view::npos) return false;
+    rest_.remove_prefix(end + close.size());
+    return true;
+  }
   // Consumes c when it is at the front.
   bool Take(char c) {
     if (rest_.empty() || rest_.front() != c) return false;
@@ -112,12 +125,29 @@ class LineReader {
   std::string_view rest_;
 };
 
-// Reads "= class(" after a class name, with blanks around each part.
+// Reads the name a class declaration opens with, after blanks and a "type"
+// that opens the section on the same line.
+std::string_view TakeDeclaredName(LineReader& reader) {
+  reader.SkipBlanks();
+  std::string_view word = reader.Word();
+  if (!EqualsIgnoringCase(word, "type")) return word;
+  reader.SkipBlanks();
+  return reader.Word();
+}
+
+// Reads "= class(" after a class name, with blanks around each part, and
+// "sealed" or "abstract" before the parenthesis.
 bool TakeClassOpening(LineReader& reader) {
   reader.SkipBlanks();
   if (!reader.Take('=')) return false;
   reader.SkipBlanks();
   if (!EqualsIgnoringCase(reader.Word(), "class")) return false;
+  reader.SkipBlanks();
+  if (reader.Take('(')) return true;
+  std::string_view modifier = reader.Word();
+  if (!EqualsIgnoringCase(modifier, "sealed") && !EqualsIgnoringCase(modifier, "abstract")) {
+    return false;
+  }
   reader.SkipBlanks();
   return reader.Take('(');
 }
@@ -135,15 +165,13 @@ std::optional<size_t> FindFirstLine(const std::vector<std::string_view>& lines,
 
 bool DeclaresClass(std::string_view line, std::string_view name) {
   LineReader reader(line);
-  reader.SkipBlanks();
-  std::string_view word = reader.Word();
+  std::string_view word = TakeDeclaredName(reader);
   return !word.empty() && EqualsIgnoringCase(word, name) && TakeClassOpening(reader);
 }
 
 bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors) {
   LineReader reader(line);
-  reader.SkipBlanks();
-  if (reader.Word().empty() || !TakeClassOpening(reader)) return false;
+  if (TakeDeclaredName(reader).empty() || !TakeClassOpening(reader)) return false;
   reader.SkipBlanks();
   std::string_view ancestor = reader.QualifiedName();
   reader.SkipBlanks();

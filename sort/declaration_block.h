@@ -33,13 +33,14 @@ std::optional<DeclarationBlock> FindDeclarationBlock(const std::vector<std::stri
 // type, var or const (in any case), or it begins with "{$" or "[".
 bool StartsClassSection(std::string_view line);
 
-// True when line, after blanks, declares the class `name`: `name = class(`,
-// with any letter case and blanks (space or tab) around each part.
+// True when line declares the class `name`: `name = class(`, with any letter
+// case, blanks (space or tab) and comments that close on the line around
+// each part, "sealed" or "abstract" after "class", and "type" before `name`.
 bool DeclaresClass(std::string_view line, std::string_view name);
 
-// True when line, after blanks, declares a class whose ancestor is one of
-// `ancestors`: `T = class(NAME)`, or `class(NAME, ...)` with interfaces, in
-// any letter case and with any blanks.
+// True when line declares a class whose ancestor is one of `ancestors`:
+// `T = class(NAME)`, or `class(NAME, ...)` with interfaces, written as
+// DeclaresClass allows.
 bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors);
 
 // The index of the first of lines that declares the class `name` (see

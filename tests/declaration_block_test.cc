@@ -142,5 +142,46 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"    varName: TEdit;", false}),
     [](const auto& c) { return "Line" + std::to_string(c.index); });
 
+struct ClassLineCase {
+  const char* line;
+  bool declares_main_form;  // DeclaresClass(line, "TMainForm")
+  bool derives_from_base;   // DeclaresClassDerivedFrom(line, {"TBaseForm", "Forms.TForm"})
+};
+
+class ClassLine : public ::testing::TestWithParam<ClassLineCase> {};
+
+TEST_P(ClassLine, RecognisesTheDeclaration) {
+  const ClassLineCase& c = GetParam();
+  EXPECT_EQ(DeclaresClass(c.line, "TMainForm"), c.declares_main_form) << c.line;
+  EXPECT_EQ(DeclaresClassDerivedFrom(c.line, {"TBaseForm", "Forms.TForm"}), c.derives_from_base)
+      << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassLine,
+    ::testing::Values(
+        ClassLineCase{"  TMainForm = class(TBaseForm)", true, true},
+        ClassLineCase{"TMainForm=class(TBaseForm)", true, true},
+        ClassLineCase{"\ttmainform  =\tCLASS ( tbaseform )", true, true},
+        ClassLineCase{"  TMainForm = class(TBaseForm, IMainView)", true, true},
+        ClassLineCase{"  TMainForm = class(Forms.TForm)", true, true},
+        ClassLineCase{"type TMainForm = class(TBaseForm)", true, true},
+        ClassLineCase{"  TMainForm = class sealed(TBaseForm)", true, true},
+        ClassLineCase{"  TMainForm = class {sealed}(TBaseForm) (* main *)", true, true},
+        ClassLineCase{"  TMainForm = class(TForm)", true, false},
+        ClassLineCase{"  TMainForm = class(TBaseForm2)", true, false},
+        ClassLineCase{"  TMainForm = class(TBaseFormX, IMainView)", true, false},
+        ClassLineCase{"  TOtherForm = class(TBaseForm)", false, true},
+        ClassLineCase{"  TMainForm2 = class(TBaseForm)", false, true},
+        ClassLineCase{"  TMainForm = class;", false, false},
+        ClassLineCase{"  TMainFormClass = class of TMainForm;", false, false},
+        ClassLineCase{"  TMainForm = classes(TBaseForm)", false, false},
+        ClassLineCase{"  TMainForm: class(TBaseForm)", false, false},
+        ClassLineCase{"  // TMainForm = class(TBaseForm)", false, false},
+        ClassLineCase{"  { TMainForm = class(TBaseForm) }", false, false},
+        ClassLineCase{"  FMainForm: TMainForm; TMainForm = class(TBaseForm)", false, false},
+        ClassLineCase{"  TMainForm = class(", true, false}, ClassLineCase{"", false, false}),
+    [](const auto& c) { return "Line" + std::to_string(c.index); });
+
 }  // namespace
 }  // namespace quorvel
