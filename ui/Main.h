@@ -2,10 +2,10 @@
 
 // Unit Main: the main window frmMain of class TfrmMain.
 
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/dialogs.h"
-#include "ui/forms.h"
+#include "ui/vcl/application.h"
+#include "ui/vcl/controls.h"
+#include "ui/vcl/dialogs.h"
+#include "ui/vcl/forms.h"
 
 class TfrmMain : public TForm {
  public:
@@ -22,13 +22,13 @@ class TfrmMain : public TForm {
   void btnFindClick(TObject* Sender);
   void btnOKClick(TObject* Sender);
 
+  // Builds the form as designed.
+  explicit TfrmMain(TComponent* Owner);
+
   // An addition to the design, for a file dropped on the window or named on
   // the command line: puts FileName into the box and into OpenDialog1, as a
   // choice in the dialog does, so that Find then Cancel keeps it.
-  void ChooseFile(const QString& FileName);
-
-  // Builds the form as designed.
-  explicit TfrmMain(QWidget* Owner = nullptr);
+  void ChooseFile(const String& FileName);
 };
 
 extern TfrmMain* frmMain;

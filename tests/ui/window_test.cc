@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMap>
@@ -38,8 +39,10 @@
 #include "generated/version.h"
 #include "tests/support/units.h"
 #include "ui/Main.h"
-#include "ui/pictures.h"
-#include "ui/screenshot.h"
+#include "ui/qt/open_dialog.h"
+#include "ui/qt/peers.h"
+#include "ui/qt/pictures.h"
+#include "ui/qt/screenshot.h"
 
 namespace {
 
@@ -194,7 +197,7 @@ class WindowTest : public QObject {
       QTest::keyClick(name, Qt::Key_Return);
       QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWait);
     });
-    QTest::mouseClick(frmMain->btnFind, Qt::LeftButton);
+    QTest::mouseClick(QtWidget(frmMain->btnFind), Qt::LeftButton);
     QVERIFY(shown);
   }
 
@@ -210,7 +213,7 @@ class WindowTest : public QObject {
       QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
       QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWait);
     });
-    QTest::mouseClick(frmMain->btnFind, Qt::LeftButton);
+    QTest::mouseClick(QtWidget(frmMain->btnFind), Qt::LeftButton);
     QVERIFY(shown);
   }
 
@@ -218,7 +221,7 @@ class WindowTest : public QObject {
   Box PressOK() {
     Box box;
     const Watch watch = PressBoxButtonWhenShown(&box, 500);
-    QTest::mouseClick(frmMain->btnOK, Qt::LeftButton);
+    QTest::mouseClick(QtWidget(frmMain->btnOK), Qt::LeftButton);
     return box;
   }
 
@@ -229,7 +232,7 @@ class WindowTest : public QObject {
     give_up.setSingleShot(true);
     QObject::connect(&give_up, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     give_up.start(5000);
-    QTimer::singleShot(0, frmMain, Act);
+    QTimer::singleShot(0, QtWidget(frmMain), Act);
     return Application->Run();
   }
 
@@ -263,10 +266,10 @@ class WindowTest : public QObject {
     QVERIFY(folder_->isValid());
     QVERIFY(QDir::setCurrent(folder_->path()));
     application_ = std::make_unique<TApplication>();
-    Application->SetTitle(QStringLiteral("Quorvel"));
+    Application->SetTitle("Quorvel");
     Application->CreateForm(frmMain);
     frmMain->Show();
-    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    QVERIFY(QTest::qWaitForWindowActive(QtWidget(frmMain)));
   }
 
   void cleanup() {
@@ -277,22 +280,22 @@ class WindowTest : public QObject {
   }
 
   void programStartMakesTheMainForm() {
-    QCOMPARE(Application->Title(), QStringLiteral("Quorvel"));
+    QCOMPARE(QtString(Application->Title()), QStringLiteral("Quorvel"));
     QCOMPARE(Application->MainForm(), static_cast<TForm*>(frmMain));
-    QVERIFY(frmMain->isVisible());
+    QVERIFY(QtWidget(frmMain)->isVisible());
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
   }
 
   void startStateWindow() {
-    QCOMPARE(frmMain->windowTitle(), QStringLiteral("Utilities"));
+    QCOMPARE(QtWidget(frmMain)->windowTitle(), QStringLiteral("Utilities"));
     // The outer size 247 x 212 less the frame: 4-pixel borders and a 20-pixel caption.
-    QCOMPARE(frmMain->size(), QSize(239, 184));
-    QCOMPARE(frmMain->frameGeometry().topLeft(), QPoint(240, 150));
+    QCOMPARE(QtWidget(frmMain)->size(), QSize(239, 184));
+    QCOMPARE(QtWidget(frmMain)->frameGeometry().topLeft(), QPoint(240, 150));
     // A main window: sizeable, with system menu, minimise, maximise and close boxes.
-    QCOMPARE(frmMain->windowType(), Qt::Window);
-    QCOMPARE(QFontInfo(frmMain->font()).pixelSize(), 13);
-    QVERIFY(frmMain->font().bold());
+    QCOMPARE(QtWidget(frmMain)->windowType(), Qt::Window);
+    QCOMPARE(QFontInfo(QtWidget(frmMain)->font()).pixelSize(), 13);
+    QVERIFY(QtWidget(frmMain)->font().bold());
   }
 
   void startStateControls() {
@@ -301,65 +304,73 @@ class WindowTest : public QObject {
       QRect bounds;
     };
     const Expected table[] = {
-        {frmMain->Label3, QRect(16, 5, 207, 19)},      {frmMain->Bevel1, QRect(8, 32, 217, 9)},
-        {frmMain->btnFind, QRect(36, 44, 169, 25)},    {frmMain->Label1, QRect(63, 76, 115, 16)},
-        {frmMain->editFile, QRect(16, 96, 209, 24)},   {frmMain->btnOK, QRect(16, 136, 89, 25)},
-        {frmMain->btnCancel, QRect(136, 136, 89, 25)}, {frmMain->Label2, QRect(64, 168, 121, 15)},
+        {QtWidget(frmMain->Label3), QRect(16, 5, 207, 19)},
+        {QtWidget(frmMain->Bevel1), QRect(8, 32, 217, 9)},
+        {QtWidget(frmMain->btnFind), QRect(36, 44, 169, 25)},
+        {QtWidget(frmMain->Label1), QRect(63, 76, 115, 16)},
+        {QtWidget(frmMain->editFile), QRect(16, 96, 209, 24)},
+        {QtWidget(frmMain->btnOK), QRect(16, 136, 89, 25)},
+        {QtWidget(frmMain->btnCancel), QRect(136, 136, 89, 25)},
+        {QtWidget(frmMain->Label2), QRect(64, 168, 121, 15)},
     };
     for (const Expected& row : table) {
       QCOMPARE(row.control->geometry(), row.bounds);
-      QVERIFY2(frmMain->rect().contains(row.control->geometry()),
+      QVERIFY2(QtWidget(frmMain)->rect().contains(row.control->geometry()),
                qPrintable(row.control->metaObject()->className()));
       QVERIFY(row.control->isVisible());
     }
-    QCOMPARE(frmMain->OpenDialog1->parent(), static_cast<QObject*>(frmMain));
+    QCOMPARE(frmMain->OpenDialog1->Owner(), static_cast<TComponent*>(frmMain));
   }
 
   void startStateCaptionsAndFonts() {
-    QCOMPARE(frmMain->Label3->text(), QStringLiteral("Quorvel"));
-    QCOMPARE(frmMain->btnFind->text(), QStringLiteral("Find .PAS file.."));
-    QCOMPARE(frmMain->Label1->text(), QStringLiteral("Delphi file to sort:"));
-    QCOMPARE(frmMain->btnOK->text(), QStringLiteral("OK"));
-    QCOMPARE(frmMain->btnCancel->text(), QStringLiteral("Cancel"));
-    QCOMPARE(frmMain->Label2->text(), QStringLiteral("By Brannoch  3/1/96"));
-    QCOMPARE(frmMain->editFile->text(), QString());
-    QVERIFY(frmMain->editFile->isReadOnly());
+    QCOMPARE(QtWidget(frmMain->Label3)->text(), QStringLiteral("Quorvel"));
+    QCOMPARE(QtWidget(frmMain->btnFind)->text(), QStringLiteral("Find .PAS file.."));
+    QCOMPARE(QtWidget(frmMain->Label1)->text(), QStringLiteral("Delphi file to sort:"));
+    QCOMPARE(QtWidget(frmMain->btnOK)->text(), QStringLiteral("OK"));
+    QCOMPARE(QtWidget(frmMain->btnCancel)->text(), QStringLiteral("Cancel"));
+    QCOMPARE(QtWidget(frmMain->Label2)->text(), QStringLiteral("By Brannoch  3/1/96"));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), QString());
+    QVERIFY(QtWidget(frmMain->editFile)->isReadOnly());
 
     // Times New Roman resolves to Liberation Serif; "System" to a bold sans-serif.
-    const QFontInfo label3(frmMain->Label3->font());
+    const QFontInfo label3(QtWidget(frmMain->Label3)->font());
     QCOMPARE(label3.family(), QStringLiteral("Liberation Serif"));
     QCOMPARE(label3.pixelSize(), 17);
     QVERIFY(!label3.bold());
-    const QFontInfo label2(frmMain->Label2->font());
+    const QFontInfo label2(QtWidget(frmMain->Label2)->font());
     QCOMPARE(label2.family(), QStringLiteral("Liberation Serif"));
     QCOMPARE(label2.pixelSize(), 13);
     QVERIFY(!label2.bold());
-    const QFontInfo label1(frmMain->Label1->font());
+    const QFontInfo label1(QtWidget(frmMain->Label1)->font());
     QCOMPARE(label1.pixelSize(), 13);
     QVERIFY(label1.bold());
     QCOMPARE(label1.family(), QStringLiteral("Liberation Sans"));
-    for (QWidget* control :
-         {static_cast<QWidget*>(frmMain->btnFind), static_cast<QWidget*>(frmMain->btnOK),
-          static_cast<QWidget*>(frmMain->btnCancel), static_cast<QWidget*>(frmMain->editFile)}) {
+    for (QWidget* control : {static_cast<QWidget*>(QtWidget(frmMain->btnFind)),
+                             static_cast<QWidget*>(QtWidget(frmMain->btnOK)),
+                             static_cast<QWidget*>(QtWidget(frmMain->btnCancel)),
+                             static_cast<QWidget*>(QtWidget(frmMain->editFile))}) {
       QCOMPARE(QFontInfo(control->font()).family(), label1.family());
       QCOMPARE(QFontInfo(control->font()).pixelSize(), 13);
     }
 
     // Colours: window text, navy, grey.
-    QCOMPARE(frmMain->Label3->palette().color(QPalette::WindowText),
-             frmMain->palette().color(QPalette::WindowText));
-    QCOMPARE(frmMain->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-    QCOMPARE(frmMain->Label2->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    QCOMPARE(QtWidget(frmMain->Label3)->palette().color(QPalette::WindowText),
+             QtWidget(frmMain)->palette().color(QPalette::WindowText));
+    QCOMPARE(QtWidget(frmMain->Label1)->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(QtWidget(frmMain->Label2)->palette().color(QPalette::WindowText),
+             QColor(128, 128, 128));
 
     // Every caption fits its control.
-    for (TLabel* label : {frmMain->Label1, frmMain->Label2, frmMain->Label3}) {
+    for (QLabel* label :
+         {QtWidget(frmMain->Label1), QtWidget(frmMain->Label2), QtWidget(frmMain->Label3)}) {
       const QFontMetrics metrics(label->font());
       QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(),
                qPrintable(label->text()));
       QVERIFY2(metrics.ascent() + metrics.descent() <= label->height() + 1,
                qPrintable(label->text()));
     }
-    for (TBitBtn* button : {frmMain->btnFind, frmMain->btnOK, frmMain->btnCancel}) {
+    for (QPushButton* button :
+         {QtWidget(frmMain->btnFind), QtWidget(frmMain->btnOK), QtWidget(frmMain->btnCancel)}) {
       const QFontMetrics metrics(button->font());
       QVERIFY2(16 + 4 + metrics.horizontalAdvance(button->text()) + 8 <= button->width(),
                qPrintable(button->text()));
@@ -369,24 +380,26 @@ class WindowTest : public QObject {
   void startStateButtonsAndPictures() {
     // The focused button is the default while it has the focus; btnOK is the
     // form's default button, which Enter presses when no button has it.
-    QVERIFY(frmMain->btnFind->isDefault());
-    QTest::keyClick(frmMain->btnFind, Qt::Key_Backtab, Qt::ShiftModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->editFile),
-                              kWait);
-    QVERIFY(frmMain->btnOK->isDefault());
-    QVERIFY(!frmMain->btnFind->isDefault());
+    QVERIFY(QtWidget(frmMain->btnFind)->isDefault());
+    QTest::keyClick(QtWidget(frmMain->btnFind), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                              static_cast<QWidget*>(QtWidget(frmMain->editFile)), kWait);
+    QVERIFY(QtWidget(frmMain->btnOK)->isDefault());
+    QVERIFY(!QtWidget(frmMain->btnFind)->isDefault());
     QCOMPARE(frmMain->btnOK->Kind(), bkOK);
     QCOMPARE(frmMain->btnCancel->Kind(), bkCancel);
     QCOMPARE(frmMain->btnFind->Kind(), bkCustom);
     QCOMPARE(frmMain->CancelButton(), frmMain->btnCancel);
-    for (TBitBtn* button : {frmMain->btnFind, frmMain->btnOK, frmMain->btnCancel}) {
+    for (QPushButton* button :
+         {QtWidget(frmMain->btnFind), QtWidget(frmMain->btnOK), QtWidget(frmMain->btnCancel)}) {
       QVERIFY(!button->icon().isNull());
       QCOMPARE(button->iconSize(), QSize(16, 16));
       QVERIFY(!button->icon().pixmap(16).isNull());
     }
     // The Find glyph has its own greyed image for the disabled state.
-    const QImage normal = frmMain->btnFind->icon().pixmap(16, QIcon::Normal).toImage();
-    const QImage disabled = frmMain->btnFind->icon().pixmap(16, QIcon::Disabled).toImage();
+    const QImage normal = QtWidget(frmMain->btnFind)->icon().pixmap(16, QIcon::Normal).toImage();
+    const QImage disabled =
+        QtWidget(frmMain->btnFind)->icon().pixmap(16, QIcon::Disabled).toImage();
     QVERIFY(!disabled.isNull());
     QVERIFY(normal != disabled);
     bool grey = true;
@@ -403,26 +416,27 @@ class WindowTest : public QObject {
   }
 
   void startStateFocusAndTabOrder() {
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->btnFind));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(QtWidget(frmMain->btnFind)));
     // Tab order: editFile 0, btnFind 1, btnOK 2, btnCancel 3.
-    const QList<QWidget*> order = {frmMain->btnOK, frmMain->btnCancel, frmMain->editFile,
-                                   frmMain->btnFind};
+    const QList<QWidget*> order = {QtWidget(frmMain->btnOK), QtWidget(frmMain->btnCancel),
+                                   QtWidget(frmMain->editFile), QtWidget(frmMain->btnFind)};
     for (QWidget* next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), next, kWait);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->editFile),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                              static_cast<QWidget*>(QtWidget(frmMain->editFile)), kWait);
   }
 
   void openDialogSettings() {
-    QCOMPARE(frmMain->OpenDialog1->DefaultExt(), QStringLiteral("PAS"));
-    QCOMPARE(frmMain->OpenDialog1->Filter(), QStringLiteral("Pascal Files|*.PAS|All Files|*.*"));
+    QCOMPARE(QtString(frmMain->OpenDialog1->DefaultExt()), QStringLiteral("PAS"));
+    QCOMPARE(QtString(frmMain->OpenDialog1->Filter()),
+             QStringLiteral("Pascal Files|*.PAS|All Files|*.*"));
     QCOMPARE(frmMain->OpenDialog1->FilterIndex(), 1);
-    QCOMPARE(frmMain->OpenDialog1->FileName(), QString());
+    QCOMPARE(QtString(frmMain->OpenDialog1->FileName()), QString());
     QCOMPARE(
-        TOpenDialog::NameFilters(frmMain->OpenDialog1->Filter()),
+        QtNameFilters(QtString(frmMain->OpenDialog1->Filter())),
         QStringList({QStringLiteral("Pascal Files (*.PAS)"), QStringLiteral("All Files (*)")}));
   }
 
@@ -433,7 +447,7 @@ class WindowTest : public QObject {
     VerifyBox(box, QStringLiteral("Warning"), QStringLiteral("You must specify a .PAS file!"),
               QMessageBox::Warning, QStringLiteral("&OK"));
     QCOMPARE(Snapshot(folder_->path()), before);
-    QCOMPARE(frmMain->editFile->text(), QString());
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), QString());
   }
 
   void findThenCancelLeavesTheBoxEmpty() {
@@ -456,15 +470,15 @@ class WindowTest : public QObject {
       QVERIFY(name != nullptr);
       QCOMPARE(name->text(), QString());
     });
-    QCOMPARE(frmMain->editFile->text(), QString());
-    QCOMPARE(frmMain->OpenDialog1->FileName(), QString());
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), QString());
+    QCOMPARE(QtString(frmMain->OpenDialog1->FileName()), QString());
   }
 
   void findAndChooseShowsThePath() {
     WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
     const auto before = Snapshot(folder_->path());
     ChooseInDialog(QStringLiteral("Unit1.pas"));
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit1.pas")));
     QCOMPARE(Snapshot(folder_->path()), before);
     QVERIFY(!QFile::exists(Path(QStringLiteral("Unit1.BAK"))));
   }
@@ -472,7 +486,7 @@ class WindowTest : public QObject {
   void findAgainAndCancelKeepsTheFirstChoice() {
     WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
     ChooseInDialog(QStringLiteral("Unit1.pas"));
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit1.pas")));
     LookInDialogAndCancel([&](QFileDialog* dialog) {
       // The dialog opens with the last choice filled in.
       auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -480,32 +494,32 @@ class WindowTest : public QObject {
       QCOMPARE(name->text(), QStringLiteral("Unit1.pas"));
       QCOMPARE(dialog->directory().absolutePath(), QDir(folder_->path()).absolutePath());
     });
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit1.pas")));
   }
 
   void enterInTheDialogTakesTheChoiceToo() {
     WriteFile(Path(QStringLiteral("sub/Unit3.pas")), kUnit);
     ChooseInDialog(Path(QStringLiteral("sub/Unit3.pas")));  // a full path typed
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("sub/Unit3.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("sub/Unit3.pas")));
   }
 
   void typedNameWithoutExtensionFindsTheUnit() {
     WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
     ChooseInDialog(QStringLiteral("unit1"));
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("unit1.pas")));
   }
 
   void typedNameInOtherCaseFindsTheUnit() {
     WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
     ChooseInDialog(QStringLiteral("UNIT1.PAS"));
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("unit1.pas")));
   }
 
   void typedNameMatchingTwoFilesStaysAsTyped() {
     WriteFile(Path(QStringLiteral("unit1.pas")), kUnit);
     WriteFile(Path(QStringLiteral("Unit1.Pas")), kUnit);
     ChooseInDialog(QStringLiteral("unit1"));
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("unit1.PAS")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("unit1.PAS")));
   }
 
   void pascalFilesListsUnitsInAnyCase() {
@@ -546,9 +560,9 @@ class WindowTest : public QObject {
       QTest::keyClick(name, Qt::Key_Return);
       QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWait);
     });
-    QTest::mouseClick(frmMain->btnFind, Qt::LeftButton);
+    QTest::mouseClick(QtWidget(frmMain->btnFind), Qt::LeftButton);
     QVERIFY(shown);
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("README")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("README")));
     // The dialog keeps the filter chosen.
     QCOMPARE(frmMain->OpenDialog1->FilterIndex(), 2);
   }
@@ -635,7 +649,7 @@ class WindowTest : public QObject {
               QMessageBox::Question, QStringLiteral("&OK"));
     QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
     QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.BAK"))), kUnit);
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit1.pas")));
   }
 
   void okTwiceBacksUpTheSortedUnit() {
@@ -663,19 +677,19 @@ class WindowTest : public QObject {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(Snapshot(folder_->path()), before);
     QVERIFY(!QFile::exists(Path(QStringLiteral("Unit2.BAK"))));
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit2.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit2.pas")));
   }
 
   void missingFileShowsTheErrorAndTheWindowGoesOn() {
     ChooseInDialog(QStringLiteral("missing.pas"));
     const QString path = Path(QStringLiteral("missing.pas"));
-    QCOMPARE(frmMain->editFile->text(), path);
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), path);
     const Box box = PressOK();
     VerifyBox(box, QStringLiteral("Quorvel"),
               QStringLiteral("Cannot open file ") + path + QLatin1Char('.'), QMessageBox::Critical,
               QStringLiteral("OK"));
-    QVERIFY(frmMain->isVisible());
-    QCOMPARE(frmMain->editFile->text(), path);
+    QVERIFY(QtWidget(frmMain)->isVisible());
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), path);
     QCOMPARE(Snapshot(folder_->path()), (QMap<QString, QString>()));
     // The window goes on: the same error again, then a real unit.
     const Box again = PressOK();
@@ -686,7 +700,7 @@ class WindowTest : public QObject {
   }
 
   void errorBoxCaptionIsTheTitleCutTo63Characters() {
-    Application->SetTitle(QString(100, QLatin1Char('T')));
+    Application->SetTitle(String(100, 'T'));
     ChooseInDialog(QStringLiteral("missing.pas"));
     const Box box = PressOK();
     QVERIFY(box.seen);
@@ -694,7 +708,7 @@ class WindowTest : public QObject {
   }
 
   void enterAtStartPressesFind() {
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->btnFind));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(QtWidget(frmMain->btnFind)));
     bool shown = false;
     const Watch watch = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
       shown = true;
@@ -702,13 +716,13 @@ class WindowTest : public QObject {
     });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(shown);
-    QCOMPARE(frmMain->editFile->text(), QString());
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), QString());
   }
 
   void enterOnTheBoxPressesOK() {
     for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->editFile),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                              static_cast<QWidget*>(QtWidget(frmMain->editFile)), kWait);
     Box box;
     const Watch watch = PressBoxButtonWhenShown(&box);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -717,7 +731,7 @@ class WindowTest : public QObject {
   }
 
   void enterOnOKAndSpaceOnFindPressThem() {
-    frmMain->btnOK->setFocus();
+    QtWidget(frmMain->btnOK)->setFocus();
     Box box;
     const Watch watch = PressBoxButtonWhenShown(&box);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);  // the keypad's Enter
@@ -734,10 +748,10 @@ class WindowTest : public QObject {
   void escEndsTheLoopFromAnywhere() {
     QFETCH(QString, control);
     QWidget* target = nullptr;
-    if (control == QLatin1String("btnFind")) target = frmMain->btnFind;
-    if (control == QLatin1String("editFile")) target = frmMain->editFile;
-    if (control == QLatin1String("btnOK")) target = frmMain->btnOK;
-    if (control == QLatin1String("btnCancel")) target = frmMain->btnCancel;
+    if (control == QLatin1String("btnFind")) target = QtWidget(frmMain->btnFind);
+    if (control == QLatin1String("editFile")) target = QtWidget(frmMain->editFile);
+    if (control == QLatin1String("btnOK")) target = QtWidget(frmMain->btnOK);
+    if (control == QLatin1String("btnCancel")) target = QtWidget(frmMain->btnCancel);
     QVERIFY(target != nullptr);
     bool focused = false;
     const int code = RunAndDo([&] {
@@ -751,29 +765,30 @@ class WindowTest : public QObject {
   }
 
   void cancelEndsTheLoop() {
-    const int code = RunAndDo([] { QTest::mouseClick(frmMain->btnCancel, Qt::LeftButton); });
+    const int code =
+        RunAndDo([] { QTest::mouseClick(QtWidget(frmMain->btnCancel), Qt::LeftButton); });
     QCOMPARE(code, 0);
   }
 
   void enterOnCancelEndsTheLoop() {
     const int code = RunAndDo([] {
-      frmMain->btnCancel->setFocus();
-      QTest::keyClick(frmMain->btnCancel, Qt::Key_Return);
+      QtWidget(frmMain->btnCancel)->setFocus();
+      QTest::keyClick(QtWidget(frmMain->btnCancel), Qt::Key_Return);
     });
     QCOMPARE(code, 0);
   }
 
   void closeBoxEndsTheLoop() {
     // As the window manager's close box does: a close request to the window.
-    const int code = RunAndDo([] { frmMain->windowHandle()->close(); });
+    const int code = RunAndDo([] { QtWidget(frmMain)->windowHandle()->close(); });
     QCOMPARE(code, 0);
-    QVERIFY(!frmMain->isVisible());
+    QVERIFY(!QtWidget(frmMain)->isVisible());
   }
 
   void otherKeysDoNotEndTheLoop() {
     const int code = RunAndDo([] {
-      QTest::keyClick(frmMain->btnFind, Qt::Key_Escape, Qt::ShiftModifier);
-      QTest::keyClick(frmMain->btnFind, Qt::Key_X);
+      QTest::keyClick(QtWidget(frmMain->btnFind), Qt::Key_Escape, Qt::ShiftModifier);
+      QTest::keyClick(QtWidget(frmMain->btnFind), Qt::Key_X);
       QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
     });
     QCOMPARE(code, 7);
@@ -787,8 +802,8 @@ class WindowTest : public QObject {
     QVERIFY(path.size() > 80);
     WriteFile(path, kUnit);
     ChooseInDialog(path);
-    QCOMPARE(frmMain->editFile->text(), path);
-    QCOMPARE(frmMain->editFile->toolTip(), path);  // the box is too short for it
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), path);
+    QCOMPARE(QtWidget(frmMain->editFile)->toolTip(), path);  // the box is too short for it
     const Box box = PressOK();
     QCOMPARE(box.text, QStringLiteral("The file was sorted!"));
     QCOMPARE(ReadFile(path), kSortedUnit);
@@ -804,8 +819,8 @@ class WindowTest : public QObject {
     const auto before = Snapshot(folder_->path());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("Unit1.pas")))});
-    QWindow* window = frmMain->windowHandle();
-    const QPoint at = frmMain->editFile->geometry().center();
+    QWindow* window = QtWidget(frmMain)->windowHandle();
+    const QPoint at = QtWidget(frmMain->editFile)->geometry().center();
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     enter.setDropAction(Qt::MoveAction);
@@ -820,19 +835,19 @@ class WindowTest : public QObject {
     QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
     QVERIFY(drop.isAccepted());
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit1.pas")));
     QTest::qWait(400);
     QVERIFY(!box.seen);
     QCOMPARE(Snapshot(folder_->path()), before);
     // As if chosen in the dialog: Find opens with it, and Cancel keeps it.
-    QCOMPARE(frmMain->OpenDialog1->FileName(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtString(frmMain->OpenDialog1->FileName()), Path(QStringLiteral("Unit1.pas")));
     LookInDialogAndCancel([&](QFileDialog* dialog) {
       auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       QVERIFY(name != nullptr);
       QCOMPARE(name->text(), QStringLiteral("Unit1.pas"));
       QCOMPARE(dialog->directory().absolutePath(), QDir(folder_->path()).absolutePath());
     });
-    QCOMPARE(frmMain->editFile->text(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit1.pas")));
     // OK then sorts it.
     QCOMPARE(PressOK().text, QStringLiteral("The file was sorted!"));
     QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
@@ -859,16 +874,16 @@ class WindowTest : public QObject {
     } else {
       data.setUrls(urls);
     }
-    const QPoint at = frmMain->editFile->geometry().center();
+    const QPoint at = QtWidget(frmMain->editFile)->geometry().center();
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
                           Qt::NoModifier);
-    QCoreApplication::sendEvent(frmMain->windowHandle(), &enter);
+    QCoreApplication::sendEvent(QtWidget(frmMain)->windowHandle(), &enter);
     QVERIFY(!enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
                     Qt::NoModifier);
-    QCoreApplication::sendEvent(frmMain, &drop);
+    QCoreApplication::sendEvent(QtWidget(frmMain), &drop);
     QVERIFY(!drop.isAccepted());
-    QCOMPARE(frmMain->editFile->text(), QString());
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), QString());
   }
 
   void screenshotHasTheOuterSize() {
@@ -965,10 +980,10 @@ class WindowTest : public QObject {
   void programOpensWithTheFileNamed() {
     // quorvel FILE: the window as after choosing FILE in the dialog.
     WriteFile(Path(QStringLiteral("Unit1.pas")), kUnit);
-    frmMain->ChooseFile(Path(QStringLiteral("Unit1.pas")));
+    frmMain->ChooseFile(LayerString(Path(QStringLiteral("Unit1.pas"))));
     QCoreApplication::processEvents();
     const QImage chosen = WindowPicture(frmMain).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(frmMain->OpenDialog1->FileName(), Path(QStringLiteral("Unit1.pas")));
+    QCOMPARE(QtString(frmMain->OpenDialog1->FileName()), Path(QStringLiteral("Unit1.pas")));
 
     QProcess program;
     program.setWorkingDirectory(folder_->path());

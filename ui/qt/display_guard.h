@@ -4,7 +4,7 @@
 // cannot start with an abort and a hint to reinstall it. These turn that into
 // one clear line and exit status 1.
 
-#include "ui/application.h"
+#include "ui/vcl/application.h"
 
 // True when the command line asks only for text (--help, --help-all, -h,
 // -?, --version, -v), which needs no display.

@@ -1,4 +1,4 @@
-#include "ui/display_guard.h"
+#include "ui/qt/display_guard.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,39 +2,40 @@
 
 // Stands in for the VCL's application object (Forms unit): the title, the
 // creation of the forms, the message loop, the request to end, and the error
-// display. It is also the one place where an exception that escapes an event
-// handler is caught, so that none crosses Qt's event loop.
+// display, which shows every exception that escapes an event handler.
 
-#include <QString>
 #include <memory>
 #include <vector>
 
-class QApplication;
-class QObject;
-class TForm;
-
-// The sender that an event handler receives.
-using TObject = QObject;
+#include "ui/vcl/classes.h"
+#include "ui/vcl/forms.h"
 
 class TApplication {
  public:
-  // Starts the Qt application for the program.
+  // The backend's part of the application; defined by each backend.
+  struct Peer;
+
+  // Starts the window system for the program. A backend that cannot start
+  // it ends the program (the Qt backend: see StartWindowSystemOrExit).
   TApplication(int& argc, char** argv);
-  // Stands over the Qt application that already exists (the tests make one).
+  // Stands over a window system that is already started (the tests start
+  // Qt themselves).
   TApplication();
+  // Destroys the forms, newest first.
   ~TApplication();
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
   // Names the program; captions the error display.
-  const QString& Title() const { return title_; }
-  void SetTitle(const QString& Title) { title_ = Title; }
+  const String& Title() const { return title_; }
+  void SetTitle(const String& Title) { title_ = Title; }
 
   // Creates a form of class TFormClass into Reference. The application owns
-  // it; the first form created is the main form.
+  // it; the first form created is the main form, whose closing ends the
+  // program.
   template <class TFormClass>
   void CreateForm(TFormClass*& Reference) {
-    Reference = new TFormClass();
+    Reference = new TFormClass(nullptr);
     AddForm(Reference);
   }
   TForm* MainForm() const { return main_form_; }
@@ -47,28 +48,20 @@ class TApplication {
   void Terminate();
   bool Terminated() const { return terminated_; }
 
-  // Runs an event handler. An exception that escapes it goes to
-  // HandleException, so that none reaches Qt.
-  template <class Code>
-  void Dispatch(Code&& handler) noexcept {
-    try {
-      handler();
-    } catch (...) {
-      HandleException();
-    }
-  }
   // Shows the exception that is being handled. Call it only inside a catch.
   void HandleException() noexcept;
-  // The error display: Message with a full stop appended, in a box captioned
-  // with the title cut to 63 characters, with the stop icon and one OK
-  // button. Returns when the user has closed the box.
-  void ShowException(const QString& Message);
+  // The error display: Message with a full stop appended, in the system's
+  // message box with the stop icon, captioned with the title cut to 63
+  // characters. Returns when the user has closed the box.
+  void ShowException(const String& Message);
+
+  Peer* GetPeer() const { return peer_.get(); }
 
  private:
   void AddForm(TForm* Form);
 
-  std::unique_ptr<QApplication> qt_application_;
-  QString title_;
+  std::unique_ptr<Peer> peer_;
+  String title_;
   std::vector<TForm*> forms_;  // owned, in the order of creation
   TForm* main_form_ = nullptr;
   bool terminated_ = false;

@@ -1,4 +1,4 @@
-#include "ui/screenshot.h"
+#include "ui/qt/screenshot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,13 +9,15 @@
 #include <QStyleOptionTitleBar>
 #include <QWindow>
 
-#include "ui/forms.h"
+#include "ui/qt/peers.h"
 
-QImage WindowPicture(TForm* Form) {
+QImage WindowPicture(TForm* Form) { return WindowPicture(QtWidget(Form)); }
+
+QImage WindowPicture(QWidget* Form) {
   const QPixmap client = Form->grab();
   const qreal ratio = client.devicePixelRatio();
-  const int border = TForm::kBorderWidth;
-  const int caption = TForm::kCaptionHeight;
+  const int border = kFormBorderWidth;
+  const int caption = kFormCaptionHeight;
   const QSize outer(Form->width() + 2 * border, Form->height() + 2 * border + caption);
 
   QImage image(outer * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -52,9 +54,10 @@ QImage WindowPicture(TForm* Form) {
 
 bool SaveWindowPicture(TForm* Form, const QString& FileName, QString* Error) {
   Form->Show();
+  QWidget* window = QtWidget(Form);
   QElapsedTimer waited;
   waited.start();
-  while (Form->windowHandle() != nullptr && !Form->windowHandle()->isExposed() &&
+  while (window->windowHandle() != nullptr && !window->windowHandle()->isExposed() &&
          waited.elapsed() < 5000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }

@@ -1,4 +1,7 @@
-#include "ui/dialogs.h"
+// The dialogs on Qt: Qt's own file dialog (never the desktop's, so that it
+// behaves the same everywhere and tests can drive it) and QMessageBox.
+
+#include "ui/vcl/dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,12 +12,14 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTreeView>
 #include <algorithm>
 
-#include "ui/application.h"
+#include "ui/qt/open_dialog.h"
+#include "ui/qt/peers.h"
 
 namespace {
 
@@ -100,9 +105,7 @@ void FitOnScreen(QFileDialog* Dialog, const QWidget* Parent) {
 
 }  // namespace
 
-TOpenDialog::TOpenDialog(QObject* Owner) : QObject(Owner) {}
-
-QStringList TOpenDialog::NameFilters(const QString& Filter) {
+QStringList QtNameFilters(const QString& Filter) {
   const QStringList parts = Filter.split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -118,7 +121,7 @@ QStringList TOpenDialog::NameFilters(const QString& Filter) {
   return filters;
 }
 
-QString TOpenDialog::RealFileName(const QString& Name, const QString& DefaultExt) {
+QString RealFileName(const QString& Name, const QString& DefaultExt) {
   const QFileInfo info(Name);
   if (Name.isEmpty() || info.exists()) return Name;
   if (const QString real = OnlyFileNamedLike(info); !real.isEmpty()) return real;
@@ -137,23 +140,23 @@ QString TOpenDialog::RealFileName(const QString& Name, const QString& DefaultExt
 
 bool TOpenDialog::Execute() {
   QFileDialog dialog(QApplication::activeWindow(),
-                     title_.isEmpty() ? QStringLiteral("Open") : title_);
+                     title_.empty() ? QStringLiteral("Open") : QtString(title_));
   // The captions of the filters stand alone, as on the original platform.
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // Neither the file nor its folder need exist.
   dialog.setFileMode(QFileDialog::AnyFile);
-  const QStringList filters = NameFilters(filter_);
+  const QStringList filters = QtNameFilters(QtString(filter_));
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     if (filter_index_ >= 1 && filter_index_ <= filters.size())
       dialog.selectNameFilter(filters[filter_index_ - 1]);
   }
-  dialog.setDefaultSuffix(default_ext_);
-  if (file_name_.isEmpty()) {
+  dialog.setDefaultSuffix(QtString(default_ext_));
+  if (file_name_.empty()) {
     dialog.setDirectory(QDir::currentPath());
   } else {
-    dialog.selectFile(QFileInfo(file_name_).absoluteFilePath());
+    dialog.selectFile(QFileInfo(QtString(file_name_)).absoluteFilePath());
   }
   // The standard read-only check box. Its state is not used.
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
@@ -167,7 +170,7 @@ bool TOpenDialog::Execute() {
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return false;
-  file_name_ = RealFileName(files.first(), default_ext_);
+  file_name_ = LayerString(RealFileName(files.first(), QtString(default_ext_)));
   // Qt gives the filter whole or, as the dialog shows it, its caption alone.
   const QString chosen = dialog.selectedNameFilter();
   for (qsizetype i = 0; i < filters.size(); ++i) {
@@ -178,7 +181,7 @@ bool TOpenDialog::Execute() {
   return true;
 }
 
-int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                [[maybe_unused]] int HelpCtx) {
   CentredBox box;
   switch (DlgType) {
@@ -198,11 +201,8 @@ int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
       box.setWindowTitle(QStringLiteral("Confirm"));
       box.setIcon(QMessageBox::Question);
       break;
-    case mtCustom:
-      box.setWindowTitle(Application != nullptr ? Application->Title() : QString());
-      break;
   }
-  box.setText(Msg);
+  box.setText(QtString(Msg));
   for (const TMsgDlgBtn button : Buttons) {
     switch (button) {
       case mbOK:
@@ -214,11 +214,11 @@ int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
   return mrOk;
 }
 
-void ShowMessageBox(const QString& Caption, const QString& Text, QMessageBox::Icon Icon) {
+void ShowErrorBox(const String& Caption, const String& Text) {
   CentredBox box;
-  box.setWindowTitle(Caption);
-  box.setIcon(Icon);
-  box.setText(Text);
+  box.setWindowTitle(QtString(Caption));
+  box.setIcon(QMessageBox::Critical);
+  box.setText(QtString(Text));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }

@@ -1,17 +1,13 @@
-#include "ui/application.h"
+// The application object on Qt.
 
-#include <QApplication>
+#include "ui/vcl/application.h"
+
 #include <QIcon>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QSettings>
-#include <exception>
 
-#include "ui/dialogs.h"
-#include "ui/forms.h"
-#include "ui/pictures.h"
-
-TApplication* Application = nullptr;
+#include "ui/qt/peers.h"
+#include "ui/qt/pictures.h"
 
 namespace {
 
@@ -34,26 +30,26 @@ void SetUpQt() {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : qt_application_(std::make_unique<QApplication>(argc, argv)) {
+TApplication::TApplication(int& argc, char** argv) : peer_(std::make_unique<Peer>()) {
+  peer_->application = std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
   SetUpQt();
   Application = this;
+  SetEventErrorHandler([this] { HandleException(); });
 }
 
-TApplication::TApplication() {
+TApplication::TApplication() : peer_(std::make_unique<Peer>()) {
   SetUpQt();
   Application = this;
+  SetEventErrorHandler([this] { HandleException(); });
 }
 
 TApplication::~TApplication() {
   for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) delete *form;
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::AddForm(TForm* Form) {
-  forms_.push_back(Form);
-  if (main_form_ == nullptr) main_form_ = Form;
+  if (Application == this) {
+    Application = nullptr;
+    SetEventErrorHandler(nullptr);
+  }
 }
 
 int TApplication::Run() {
@@ -67,23 +63,4 @@ void TApplication::Terminate() {
   terminated_ = true;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-}
-
-void TApplication::HandleException() noexcept {
-  try {
-    try {
-      throw;
-    } catch (const std::exception& error) {
-      ShowException(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-      ShowException(QStringLiteral("Unknown error"));
-    }
-  } catch (...) {
-    // Showing the box failed too (no memory, say); there is nothing left to
-    // tell the user with, and nothing may reach Qt's event loop.
-  }
-}
-
-void TApplication::ShowException(const QString& Message) {
-  ShowMessageBox(title_.left(63), Message + QLatin1Char('.'), QMessageBox::Critical);
 }

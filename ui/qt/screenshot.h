@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+class QWidget;
 class TForm;
 
 // The form as the user sees it: its client area as Qt paints it, in a window
@@ -13,6 +14,7 @@ class TForm;
 // icon, the form's caption and the system boxes), so that the picture has the
 // window's outer size.
 QImage WindowPicture(TForm* Form);
+QImage WindowPicture(QWidget* Form);
 
 // Shows Form, waits until it is painted, and saves WindowPicture as a PNG
 // image under FileName. Returns false, with the reason in Error, when the

@@ -8,9 +8,10 @@
 
 #include "generated/version.h"
 #include "ui/Main.h"
-#include "ui/application.h"
-#include "ui/display_guard.h"
-#include "ui/screenshot.h"
+#include "ui/qt/display_guard.h"
+#include "ui/qt/peers.h"
+#include "ui/qt/screenshot.h"
+#include "ui/vcl/application.h"
 
 namespace {
 
@@ -72,11 +73,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Application->SetTitle(QStringLiteral("Quorvel"));
+  Application->SetTitle("Quorvel");
   Application->CreateForm(frmMain);
   // As a choice in the dialog gives it: the full path, which the dialog
   // then opens with.
-  if (!files.isEmpty()) frmMain->ChooseFile(QFileInfo(files.first()).absoluteFilePath());
+  if (!files.isEmpty())
+    frmMain->ChooseFile(LayerString(QFileInfo(files.first()).absoluteFilePath()));
   if (options.isSet(screenshot)) {
     QString error;
     if (!SaveWindowPicture(frmMain, options.value(screenshot), &error)) {
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.isSet(quit_after_paint))
-    frmMain->installEventFilter(new QuitAfterFirstPaint(frmMain));
+    QtWidget(frmMain)->installEventFilter(new QuitAfterFirstPaint(QtWidget(frmMain)));
   Application->Run();
   return 0;
 }

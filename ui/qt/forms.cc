@@ -1,0 +1,142 @@
+// The form on Qt: a QDialog, which gives the keys of a VCL form (Enter
+// presses the focused button, or else the default button; Esc rejects).
+
+#include "ui/vcl/forms.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "ui/qt/fonts.h"
+#include "ui/qt/peers.h"
+
+namespace {
+
+// The path of the one local file that Data holds, or an empty text when it
+// holds anything else (several files, a folder, text).
+QString DroppedFile(const QMimeData* Data) {
+  if (Data == nullptr || !Data->hasUrls()) return {};
+  const QList<QUrl> urls = Data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+  const QString path = urls.first().toLocalFile();
+  if (path.isEmpty() || QFileInfo(path).isDir()) return {};
+  return path;
+}
+
+// The file manager offers to copy, move or link the file. Only its name is
+// read, so take it as a link, or else as a copy: never as a move, after which
+// the file manager might delete the file.
+bool TakeDropAction(QDropEvent* Event) {
+  if (DroppedFile(Event->mimeData()).isEmpty()) return false;
+  if (Event->possibleActions() & Qt::LinkAction) {
+    Event->setDropAction(Qt::LinkAction);
+  } else if (Event->possibleActions() & Qt::CopyAction) {
+    Event->setDropAction(Qt::CopyAction);
+  } else {
+    return false;
+  }
+  Event->accept();
+  return true;
+}
+
+class FormWindow : public QDialog {
+ public:
+  explicit FormWindow(TForm* Form) : form_(Form) {
+    // A main window, not a dialog: sizeable border, system menu, minimise
+    // and maximise boxes, close box.
+    setWindowFlags(Qt::Window);
+    setSizeGripEnabled(false);
+    setAcceptDrops(true);
+  }
+
+ protected:
+  // Esc: as the VCL does, presses the cancel button, or closes without one.
+  void reject() override {
+    const TBitBtn* cancel = form_->CancelButton();
+    const QWidget* button = QtWidget(cancel);
+    if (cancel == nullptr || (button != nullptr && button->isVisible() && button->isEnabled()))
+      form_->EscapePressed();
+  }
+  // The close box or the system menu.
+  void closeEvent(QCloseEvent* Event) override {
+    Event->accept();
+    form_->Closed();
+  }
+  void dragEnterEvent(QDragEnterEvent* Event) override {
+    if (!form_->TakesDroppedFiles() || !TakeDropAction(Event)) Event->ignore();
+  }
+  void dragMoveEvent(QDragMoveEvent* Event) override {
+    if (!form_->TakesDroppedFiles() || !TakeDropAction(Event)) Event->ignore();
+  }
+  void dropEvent(QDropEvent* Event) override {
+    if (!form_->TakesDroppedFiles() || !TakeDropAction(Event)) {
+      Event->ignore();
+      return;
+    }
+    form_->FileDropped(LayerString(DroppedFile(Event->mimeData())));
+  }
+
+ private:
+  TForm* form_;
+};
+
+}  // namespace
+
+QDialog* QtWidget(const TForm* Form) {
+  return static_cast<QDialog*>(QtWidget(static_cast<const TControl*>(Form)));
+}
+
+TForm::TForm(TComponent* Owner) : TWinControl(Owner) {
+  auto peer = std::make_unique<Peer>();
+  peer->widget = new FormWindow(this);
+  SetPeer(std::move(peer));
+}
+
+TForm::~TForm() = default;
+
+String TForm::Caption() const { return LayerString(QtWidget(this)->windowTitle()); }
+
+void TForm::SetCaption(const String& Caption) { QtWidget(this)->setWindowTitle(QtString(Caption)); }
+
+void TForm::SetBounds(int Left, int Top, int Width, int Height) {
+  QDialog* window = QtWidget(this);
+  window->resize(Width - 2 * kFormBorderWidth, Height - 2 * kFormBorderWidth - kFormCaptionHeight);
+  window->move(Left, Top);  // a top-level window's position is that of its frame
+}
+
+void TForm::SetFont(const TFont& Font) { QtWidget(this)->setFont(QtFont(Font)); }
+
+void TForm::Loaded() {
+  std::vector<TControl*> order;
+  for (TComponent* component : Components()) {
+    if (auto* control = dynamic_cast<TControl*>(component);
+        control != nullptr && control->TabOrder() >= 0)
+      order.push_back(control);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const TControl* a, const TControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  for (std::size_t i = 1; i < order.size(); ++i)
+    QWidget::setTabOrder(QtWidget(order[i - 1]), QtWidget(order[i]));
+  if (QWidget* active = QtWidget(active_control_); active != nullptr)
+    active->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::Show() {
+  QDialog* window = QtWidget(this);
+  // QDialog would give the focus to the default button; the VCL gives it to
+  // the active control.
+  if (QWidget* active = QtWidget(active_control_); active != nullptr)
+    active->setFocus(Qt::ActiveWindowFocusReason);
+  window->show();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window->raise();
+  window->activateWindow();  // also where no window manager does it (Xvfb)
+}

@@ -1,0 +1,37 @@
+// The parts of the form that are the same on every backend.
+
+#include "ui/vcl/forms.h"
+
+#include <utility>
+
+TBitBtn* TForm::CancelButton() const {
+  for (TComponent* component : Components()) {
+    if (auto* button = dynamic_cast<TBitBtn*>(component); button != nullptr && button->Cancel())
+      return button;
+  }
+  return nullptr;
+}
+
+void TForm::EscapePressed() {
+  if (TBitBtn* cancel = CancelButton(); cancel != nullptr) {
+    cancel->Click();
+  } else {
+    Closed();
+  }
+}
+
+void TForm::Closed() {
+  DispatchEvent([this] {
+    if (OnClose) OnClose(this);
+  });
+}
+
+bool TForm::FileDropped(const String& FileName) {
+  if (!on_drop_file_) return false;
+  DispatchEvent([&] { on_drop_file_(FileName); });
+  return true;
+}
+
+void TForm::AcceptDroppedFile(std::function<void(const String&)> Handler) {
+  on_drop_file_ = std::move(Handler);
+}
