@@ -1,9 +1,12 @@
 // Fuzzes the sort run in memory: read, scan, sort and write. Whatever the
 // bytes, it must not crash, must keep every line, must leave the lines
-// outside the block alone, and a second run must change nothing.
+// outside the block alone, and a second run must change nothing. A run whose
+// n-th write fails must leave the unit as it was, the backup old or whole,
+// and no temporary file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,57 @@
 namespace {
 
 using quorvel::MemEnv;
+using quorvel::Status;
+
+// A file whose n-th Append (counted across its Env) writes half, then fails.
+class FailingFile final : public quorvel::WritableFile {
+ public:
+  FailingFile(std::unique_ptr<quorvel::WritableFile> base, int* remaining)
+      : base_(std::move(base)), remaining_(remaining) {}
+  Status Append(std::string_view data) override {
+    if (--*remaining_ != 0) return base_->Append(data);
+    (void)base_->Append(data.substr(0, data.size() / 2));
+    return Status::Failure({5, "Input/output error"});
+  }
+  Status Sync() override { return base_->Sync(); }
+  Status Close() override { return base_->Close(); }
+  Status SetMode(unsigned mode) override { return base_->SetMode(mode); }
+  Status SetOwner(const quorvel::FileOwner& owner) override { return base_->SetOwner(owner); }
+
+ private:
+  std::unique_ptr<quorvel::WritableFile> base_;
+  int* remaining_;
+};
+
+// A MemEnv whose n-th Append fails.
+class FailingEnv final : public quorvel::Env {
+ public:
+  FailingEnv(MemEnv* base, int n) : base_(base), remaining_(n) {}
+  Status ReadFile(const std::string& name, std::string* contents,
+                  quorvel::FileInfo* info) override {
+    return base_->ReadFile(name, contents, info);
+  }
+  Status NewTempFile(const std::string& dir, const std::string& prefix,
+                     std::unique_ptr<quorvel::WritableFile>* file, std::string* path) override {
+    std::unique_ptr<quorvel::WritableFile> base;
+    Status status = base_->NewTempFile(dir, prefix, &base, path);
+    if (status.ok()) *file = std::make_unique<FailingFile>(std::move(base), &remaining_);
+    return status;
+  }
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    return base_->RenameFile(from, to);
+  }
+  Status RemoveFile(const std::string& name) override { return base_->RemoveFile(name); }
+  std::optional<quorvel::FileInfo> Stat(const std::string& name, quorvel::Links links) override {
+    return base_->Stat(name, links);
+  }
+  std::string ResolveLinks(const std::string& name) override { return name; }
+  Status SyncDir(const std::string& dir) override { return base_->SyncDir(dir); }
+
+ private:
+  MemEnv* base_;
+  int remaining_;
+};
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -35,9 +89,11 @@ std::string Written(const std::vector<std::string_view>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The first byte picks the comparison; the rest is the unit.
+  // The first byte picks the comparison and which write fails; the rest is
+  // the unit.
   if (size == 0) return 0;
   const bool natural = data[0] & 1;
+  const int failing_write = data[0] >> 1;
   const std::string contents(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string unit = "dir/Unit1.pas";
   const std::string backup = quorvel::BackupName(unit);
@@ -84,5 +140,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(quorvel::SortFormUnit(unit, options));
   Check(env.GetFile(unit) == first);
   Check(env.GetFile(backup) == first);
+
+  // A failed write loses nothing and leaves nothing behind.
+  env.SetFile(unit, contents);
+  env.SetFile(backup, "old");
+  FailingEnv failing(&env, failing_write);
+  options.env = &failing;
+  try {
+    Check(quorvel::SortFormUnit(unit, options));
+    Check(env.GetFile(unit) == first && env.GetFile(backup) == Written(before));
+  } catch (const quorvel::Error& e) {
+    Check(std::string(e.what()) == "Stream write error");
+    Check(env.GetFile(unit) == contents);
+    Check(env.GetFile(backup) == "old" || env.GetFile(backup) == Written(before));
+  }
+  Check(env.FileCount() == 2);
   return 0;
 }

@@ -66,11 +66,15 @@ void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& h
   if (!status.ok()) throw CannotCreateFile(name, status.reason());
   unsigned mode = how.mode & 07777;
   if (how.owner && !temp.file().SetOwner(*how.owner).ok()) mode &= ~06000u;
-  if (status = temp.file().SetMode(mode); !status.ok())
-    throw CannotCreateFile(name, status.reason());
 
   status = produce(temp.file());
-  if (status.ok()) status = temp.file().Sync();
+  // The mode only now: an unprivileged write clears the setuid and setgid bits.
+  if (status.ok()) {
+    if (Status set = temp.file().SetMode(mode); !set.ok()) {
+      throw CannotCreateFile(name, set.reason());
+    }
+    status = temp.file().Sync();
+  }
   Status closed = temp.Close();
   if (status.ok()) status = closed;
   if (!status.ok()) throw StreamWriteError(status.reason());

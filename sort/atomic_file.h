@@ -35,7 +35,7 @@ struct AtomicWrite {
 // created exclusively; it is synced and renamed over the target, and the
 // folder is synced. On every way out but the rename, the temporary file is
 // removed. Throws CannotCreateFile(name) when the temporary file cannot be
-// made; FileChanged(name) when `how.unchanged` no longer holds;
+// made or given its mode; FileChanged(name) when `how.unchanged` no longer holds;
 // StreamWriteError() when `produce`, sync, close, the rename or the folder's
 // sync fails (after a failed folder sync the file is replaced, but perhaps
 // not durably). Each carries the system's reason. What `produce` throws

@@ -42,6 +42,7 @@ bool SortRun::ChangesOrder() const {
 }
 
 void SortRun::Write() {
+  if (!block_range_) throw std::logic_error("SortRun::Write without a block");
   if (written_) throw std::logic_error("SortRun::Write called twice");
   written_ = true;
   const std::string backup = BackupName(file_name_);

@@ -46,6 +46,26 @@ class OwnershipTest : public ::testing::Test {
     ASSERT_EQ(::lchown(name.c_str(), user, user), 0) << name;
   }
 
+  // Writes unit_ with `mode` for its owner: under root, kUser, who may also
+  // write in its folder; otherwise the user running the test.
+  void WriteOwnersUnit(unsigned mode) {
+    WriteBytes(unit_, kTypicalUnit);
+    if (IsRoot()) {
+      GiveTo(dir_.path().string(), kUser);
+      GiveTo(unit_, kUser);  // before the mode: a change of owner drops setuid
+    }
+    ASSERT_EQ(::chmod(unit_.c_str(), mode), 0);
+  }
+
+  // Sorts unit_ as its owner and returns the outcome.
+  std::string SortAsOwner() {
+    if (!IsRoot()) return Outcome([&] { SortFormUnit(unit_); });
+    testing::ChildResult child =
+        RunInChild(testing::AsUser(kUser), [&] { return Outcome([&] { SortFormUnit(unit_); }); });
+    EXPECT_EQ(child.exit_status, 0);
+    return child.report;
+  }
+
   testing::ScratchDir dir_;
   std::string unit_ = dir_.File("Unit1.pas");
   std::string backup_ = dir_.File("Unit1.BAK");
@@ -80,22 +100,17 @@ TEST_F(OwnershipTest, WhereTheOwnerCannotBeKeptSetuidAndSetgidAreDropped) {
   EXPECT_EQ(StatOf(backup_).st_mode & 07777, 06755u);
 }
 
+TEST_F(OwnershipTest, AUsersOwnSetuidUnitKeepsItsMode) {
+  WriteOwnersUnit(06755);
+  EXPECT_EQ(SortAsOwner(), "no error");
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(StatOf(unit_).st_mode & 07777, 06755u);
+  EXPECT_EQ(StatOf(backup_).st_mode & 07777, 06755u);
+}
+
 TEST_F(OwnershipTest, AReadOnlyUnitIsRefusedByItsOwnerAndWritesNothing) {
-  WriteBytes(unit_, kTypicalUnit);
-  ASSERT_EQ(::chmod(unit_.c_str(), 0400), 0);
-  std::string outcome;
-  if (IsRoot()) {
-    // As the unit's owner, who may write in its folder.
-    GiveTo(dir_.path().string(), kUser);
-    GiveTo(unit_, kUser);
-    testing::ChildResult child =
-        RunInChild(testing::AsUser(kUser), [&] { return Outcome([&] { SortFormUnit(unit_); }); });
-    ASSERT_EQ(child.exit_status, 0);
-    outcome = child.report;
-  } else {
-    outcome = Outcome([&] { SortFormUnit(unit_); });
-  }
-  EXPECT_EQ(outcome, "Cannot create file " + unit_);
+  WriteOwnersUnit(0400);
+  EXPECT_EQ(SortAsOwner(), "Cannot create file " + unit_);
   EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
   EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
 }
