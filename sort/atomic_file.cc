@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "error.h"
+#include "path_components.h"
 
 namespace quorvel {
 namespace {
@@ -41,25 +42,12 @@ class TempFile {
   bool renamed_ = false;
 };
 
-// Splits "dir/base" into "dir" and "base"; a name without a slash lives in ".".
-void SplitPath(const std::string& path, std::string* dir, std::string* base) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    *dir = ".";
-    *base = path;
-  } else {
-    *dir = slash == 0 ? std::string("/") : path.substr(0, slash);
-    *base = path.substr(slash + 1);
-  }
-}
-
 }  // namespace
 
 void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& how,
                          const std::function<Status(WritableFile&)>& produce) {
   const std::string target = how.follow_links ? env.ResolveLinks(name) : name;
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
+  const std::string dir = FolderOf(target);
 
   TempFile temp(env);
   Status status = temp.Create(dir);

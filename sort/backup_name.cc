@@ -9,20 +9,6 @@
 namespace quorvel {
 namespace {
 
-// Where the last component of `name` begins.
-size_t ComponentStart(std::string_view name, PathStyle style) {
-  if (style == PathStyle::kPosix) {
-    size_t slash = name.rfind('/');
-    return slash == std::string_view::npos ? 0 : slash + 1;
-  }
-  size_t separator = name.find_last_of("\\/");
-  if (separator != std::string_view::npos) return separator + 1;
-  // "C:Unit1.pas" names Unit1.pas in drive C's current folder.
-  const bool drive = name.size() >= 2 && name[1] == ':' &&
-                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-  return drive ? 2 : 0;
-}
-
 // The length of `component` less its last three characters: code points when
 // it is valid UTF-8, bytes otherwise. All of it when it is shorter.
 size_t KeptLength(std::string_view component) {
@@ -55,7 +41,7 @@ size_t KeptLength(std::string_view component) {
 }  // namespace
 
 std::string BackupName(std::string_view file_name, PathStyle style) {
-  const size_t start = ComponentStart(file_name, style);
+  const size_t start = LastComponentStart(file_name, style);
   std::string name(file_name.substr(0, start + KeptLength(file_name.substr(start))));
   name += "BAK";
   return name;

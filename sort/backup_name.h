@@ -3,19 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "path_components.h"
+
 namespace quorvel {
-
-// Which characters separate the components of a path: '/' on POSIX systems,
-// where '\' is an ordinary character of a name; '\', '/' and a drive's colon
-// ("C:") on Windows.
-enum class PathStyle { kPosix, kWindows };
-
-// The style of the platform this is built for.
-#ifdef _WIN32
-inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
-#else
-inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
-#endif
 
 // The name of a unit's backup: the file name with the last three characters
 // of its last component replaced by "BAK", in the same folder.

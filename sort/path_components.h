@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// Which characters separate the components of a path: '/' on POSIX systems,
+// where '\' is an ordinary character of a name; '\', '/' and a drive's colon
+// ("C:") on Windows.
+enum class PathStyle { kPosix, kWindows };
+
+// The style of the platform this is built for.
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
+#endif
+
+// Where the last component of `path` begins: after its last separator, or 0.
+size_t LastComponentStart(std::string_view path, PathStyle style = kNativePathStyle);
+
+// The folder that holds the last component of `path`: the part before its
+// last separator, with a root kept ("/", "C:\") and a drive kept ("C:" for
+// "C:Unit1.pas"); "." for a bare name.
+std::string FolderOf(std::string_view path, PathStyle style = kNativePathStyle);
+
+}  // namespace quorvel
