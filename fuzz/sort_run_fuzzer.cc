@@ -1,8 +1,9 @@
 // Fuzzes the sort run in memory: read, scan, sort and write. Whatever the
 // bytes, it must not crash, must keep every line, must leave the lines
-// outside the block alone, and a second run must change nothing. A run whose
-// n-th write fails must leave the unit as it was, the backup old or whole,
-// and no temporary file.
+// outside the block alone, must order the block as the comparison does,
+// keeping lines that compare equal in their order, and a second run must
+// change nothing. A run whose n-th write fails must leave the unit as it
+// was, the backup old or whole, and no temporary file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include "sort/declaration_block.h"
 #include "sort/error.h"
 #include "sort/line_format.h"
+#include "sort/line_order.h"
 #include "sort/mem_env.h"
 #include "sort/sort_form_unit.h"
+#include "sort/text_encoding.h"
 
 namespace {
 
@@ -130,6 +133,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(after.size() == before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     if (i < block->first || i > block->last) Check(after[i] == before[i]);
+  }
+  // In order, and lines that compare equal in the order they were in.
+  const quorvel::LineOrder order(quorvel::DetectEncoding(before), natural);
+  const std::vector<std::string_view> was(before.begin() + std::ptrdiff_t(block->first),
+                                          before.begin() + std::ptrdiff_t(block->last) + 1);
+  const std::vector<std::string_view> is(after.begin() + std::ptrdiff_t(block->first),
+                                         after.begin() + std::ptrdiff_t(block->last) + 1);
+  for (size_t k = 0; k < is.size();) {
+    size_t end = k + 1;
+    while (end < is.size() && order.Compare(is[k], is[end]) == 0) ++end;
+    if (end < is.size()) Check(order.Compare(is[end - 1], is[end]) < 0);
+    std::vector<std::string_view> equal;
+    for (std::string_view line : was) {
+      if (order.Compare(line, is[k]) == 0) equal.push_back(line);
+    }
+    Check(std::equal(equal.begin(), equal.end(), is.begin() + std::ptrdiff_t(k),
+                     is.begin() + std::ptrdiff_t(end)));
+    k = end;
   }
   std::vector<std::string_view> a(before), b(after);
   std::sort(a.begin(), a.end());

@@ -1,8 +1,10 @@
 #include "icu_collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -43,15 +45,15 @@ std::u16string MakeRules() {
   return rules;
 }
 
-std::u16string DecodeUtf8(std::string_view line) {
-  std::u16string out(line.size(), u'\0');
+// Decodes line into *out, which is reused from call to call.
+void DecodeUtf8(std::string_view line, std::u16string* out) {
+  out->resize(line.size());
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, line.data(),
+  u_strFromUTF8WithSub(out->data(), static_cast<int32_t>(out->size()), &length, line.data(),
                        static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) throw std::runtime_error("UTF-8 decoding failed");
-  out.resize(static_cast<size_t>(length));
-  return out;
+  out->resize(static_cast<size_t>(length));
 }
 
 // Appends the UTF-8 form of ICU's default case folding of text.
@@ -99,6 +101,15 @@ IcuCollator::IcuCollator(bool natural) {
 
 IcuCollator::~IcuCollator() { ucol_close(collator_); }
 
+std::unique_ptr<IcuCollator> IcuCollator::Clone() const {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* copy = ucol_clone(collator_, &status);
+  if (U_FAILURE(status)) {
+    throw std::runtime_error(std::string("cannot copy the collator: ") + u_errorName(status));
+  }
+  return std::unique_ptr<IcuCollator>(new IcuCollator(copy));
+}
+
 const IcuCollator& IcuCollator::Get(bool natural) {
   thread_local std::unique_ptr<IcuCollator> collators[2];
   std::unique_ptr<IcuCollator>& slot = collators[natural ? 1 : 0];
@@ -106,18 +117,53 @@ const IcuCollator& IcuCollator::Get(bool natural) {
   return *slot;
 }
 
+KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, size_t skip) const {
+  UCharIterator iter;
+  thread_local std::u16string text;
+  if (encoding == TextEncoding::kUtf8) {
+    uiter_setUTF8(&iter, line.data(), static_cast<int32_t>(line.size()));
+  } else {
+    text = DecodeWindows1252(line);
+    uiter_setString(&iter, text.data(), static_cast<int32_t>(text.size()));
+  }
+  thread_local std::vector<std::uint8_t> bytes;
+  bytes.assign(skip + kKeyPrefixBytes, 0);
+  std::uint32_t state[2] = {0, 0};
+  UErrorCode status = U_ZERO_ERROR;
+  ucol_nextSortKeyPart(collator_, &iter, state, bytes.data(), static_cast<int32_t>(bytes.size()),
+                       &status);
+  if (U_FAILURE(status)) throw std::runtime_error("cannot compute a collation key");
+  const std::uint8_t* part = bytes.data() + skip;
+  KeyPrefix prefix{0, 0};
+  for (size_t k = 0; k < 8; ++k) prefix.high = (prefix.high << 8) | part[k];
+  for (size_t k = 8; k < kKeyPrefixBytes; ++k) prefix.low = (prefix.low << 8) | part[k];
+  return prefix;
+}
+
 void IcuCollator::AppendKey(std::string_view line, TextEncoding encoding, std::string* out) const {
-  if (line.size() > kMaxCollatedLine) throw LineTooLongToCollate("line too long to collate");
-  std::u16string text =
-      encoding == TextEncoding::kUtf8 ? DecodeUtf8(line) : DecodeWindows1252(line);
+  thread_local std::u16string text;
+  if (encoding == TextEncoding::kUtf8) {
+    DecodeUtf8(line, &text);
+  } else {
+    text = DecodeWindows1252(line);
+  }
   const auto length = static_cast<int32_t>(text.size());
   size_t start = out->size();
   // The key ends with a zero byte and holds no other, so whatever follows
-  // it only counts when the keys are equal.
-  int32_t size = ucol_getSortKey(collator_, text.data(), length, nullptr, 0);
-  out->resize(start + static_cast<size_t>(size));
-  ucol_getSortKey(collator_, text.data(), length, reinterpret_cast<uint8_t*>(out->data() + start),
-                  size);
+  // it only counts when the keys are equal. Most keys fit the first guess,
+  // so most are computed once.
+  size_t room = 4 * text.size() + 16;
+  out->resize(start + room);
+  auto* key = reinterpret_cast<uint8_t*>(out->data() + start);
+  auto size = static_cast<size_t>(
+      ucol_getSortKey(collator_, text.data(), length, key, static_cast<int32_t>(room)));
+  if (size > room) {
+    out->resize(start + size);
+    key = reinterpret_cast<uint8_t*>(out->data() + start);
+    ucol_getSortKey(collator_, text.data(), length, key, static_cast<int32_t>(size));
+  }
+  if (size == 0) throw std::runtime_error("cannot compute a collation key");
+  out->resize(start + size);
   if (encoding == TextEncoding::kUtf8) {
     AppendFoldedUtf8(text, out);
   } else {

@@ -28,10 +28,33 @@ class LineTooLongToCollate : public std::length_error {
 //   < digits < letters; accents count after the base letters; controls,
 //   apostrophe, hyphen and the dashes weigh only at the secondary level.
 // Optionally runs of digits compare by their value ("natural" order).
+// kKeyPrefixBytes bytes of a line's collation key, packed most significant
+// first and zero-padded past the key's end. If the bytes after the same
+// number of bytes of a and b compare a < b, then a sorts before b.
+inline constexpr size_t kKeyPrefixBytes = 12;
+struct KeyPrefix {
+  std::uint64_t high;
+  std::uint32_t low;
+  auto operator<=>(const KeyPrefix&) const = default;
+};
+
 class IcuCollator {
  public:
-  // The collator for this thread, opened on first use.
+  // The collator for this thread, opened on first use. Throws
+  // std::runtime_error when ICU cannot open it.
   static const IcuCollator& Get(bool natural);
+
+  // An independent copy, for use on another thread. Throws
+  // std::runtime_error when ICU cannot copy it.
+  std::unique_ptr<IcuCollator> Clone() const;
+
+  // The kKeyPrefixBytes bytes of line's collation key (without the
+  // case-folded tie-break) that follow its first `skip` bytes, computed
+  // incrementally, so only as much of the line is read as those bytes need.
+  // These keys differ from AppendKey's, but order lines alike. Lines whose
+  // keys tie need AppendKey to be told apart. Throws std::runtime_error
+  // when ICU fails.
+  KeyPrefix PrefixOf(std::string_view line, TextEncoding encoding, size_t skip = 0) const;
 
   // Appends to *out a key for line, decoded by `encoding`, such that keys
   // compare by memcmp (shorter first on a common prefix) as lines do: the
@@ -46,6 +69,7 @@ class IcuCollator {
 
  private:
   explicit IcuCollator(bool natural);
+  explicit IcuCollator(UCollator* collator) : collator_(collator) {}
   UCollator* collator_;
 };
 

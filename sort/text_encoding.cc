@@ -54,7 +54,30 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// True when each line starts at most two bytes (a line end) after the one
+// before it ends, so that together they span one stretch of memory whose
+// other bytes are line ends.
+bool SpanOneText(const std::vector<std::string_view>& lines) {
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const char* end = lines[i - 1].data() + lines[i - 1].size();
+    if (lines[i].data() < end || lines[i].data() > end + 2) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TextEncoding DetectEncoding(const std::vector<std::string_view>& lines) {
+  // Most units are ASCII throughout: one pass over their text settles it.
+  if (!lines.empty() && SpanOneText(lines)) {
+    const char* begin = lines.front().data();
+    const char* end = lines.back().data() + lines.back().size();
+    if (IsAscii(std::string_view(begin, static_cast<size_t>(end - begin)))) {
+      return TextEncoding::kUtf8;
+    }
+  }
   for (std::string_view line : lines) {
     if (!IsAscii(line) && !IsValidUtf8(line)) return TextEncoding::kWindows1252;
   }

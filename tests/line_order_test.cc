@@ -221,5 +221,110 @@ TEST(AsciiCollationTest, SortsBlocksAsIcuKeysDo) {
   }
 }
 
+// Lines of letters with and without accents, in both cases, among digits,
+// blanks and ignorables, for the ICU path; `repetitive` makes most of them
+// share long runs of the same letters, so that their keys tie far in.
+std::string AccentedLine(std::mt19937& random, TextEncoding encoding, bool repetitive) {
+  static const std::vector<std::string> kUtf8 = {
+      "a",        "A",        "b",        "z",        "0",        "9",
+      " ",        "_",        "-",        "'",        "\xc3\xa4", "\xc3\x84",
+      "\xc3\xa9", "\xc3\x89", "\xc3\xb1", "\xc3\x98", "\xc5\x9f", "\xe2\x80\x93",
+      "\xd0\x96", "\xd0\xb6"};
+  static const std::vector<std::string> k1252 = {
+      "a",    "A",    "b",    "z",    "0",    "9",    " ",    "_",    "-",    "'",
+      "\xe4", "\xc4", "\xe9", "\xc9", "\xf1", "\xd8", "\x8a", "\x9a", "\x96", "\x81"};
+  const std::vector<std::string>& alphabet = encoding == TextEncoding::kUtf8 ? kUtf8 : k1252;
+  std::uniform_int_distribution<size_t> length(0, repetitive ? 60 : 14);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> same(0, 9);
+  std::string line;
+  for (size_t n = length(random); n > 0; --n) {
+    // Mostly an a or an accented a when repetitive.
+    int s = same(random);
+    if (repetitive && s < 6) {
+      line += s < 3 ? alphabet[0] : alphabet[10 + size_t(s % 2)];
+    } else {
+      line += alphabet[pick(random)];
+    }
+  }
+  return line;
+}
+
+// The order of lines by their whole ICU keys, each computed from the whole
+// line: the definition the sort must meet.
+std::vector<size_t> KeyOrder(const std::vector<std::string>& lines, TextEncoding encoding,
+                             bool natural) {
+  const IcuCollator& icu = IcuCollator::Get(natural);
+  std::vector<std::string> keys(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) icu.AppendKey(lines[i], encoding, &keys[i]);
+  std::vector<size_t> order(lines.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+struct BlockCase {
+  const char* name;
+  size_t lines;  // at least 32,768 takes the path that sorts on several threads
+  TextEncoding encoding;
+  bool ascii;  // only ASCII lines (the fast path), else 1 in 5 has accents
+  bool repetitive = false;
+  bool natural = false;
+  const char* lead = "    ";
+};
+
+class SortsBlock : public ::testing::TestWithParam<BlockCase> {};
+
+// Every path, on one thread or several, orders a block exactly as whole ICU
+// keys do, and keeps equal lines in their order (the same addresses, not
+// only the same text). Copies and case variants of earlier lines make ties.
+TEST_P(SortsBlock, AsWholeKeysDoAndStably) {
+  const BlockCase& c = GetParam();
+  std::mt19937 random(static_cast<unsigned>(c.lines) + c.repetitive);
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::vector<std::string> lines;
+  for (size_t n = 0; n < c.lines; ++n) {
+    int k = kind(random);
+    if (k == 0 && !lines.empty()) {
+      std::string copy = lines[random() % lines.size()];
+      for (char& ch : copy) {
+        if (ch >= 'a' && ch <= 'z' && random() % 2) ch = static_cast<char>(ch - 32);
+      }
+      lines.push_back(copy);
+    } else if (c.ascii || k > 2) {
+      lines.push_back(c.lead + (c.repetitive ? RepetitiveLine(random) : RandomLine(random, 20)));
+    } else {
+      lines.push_back(c.lead + AccentedLine(random, c.encoding, c.repetitive));
+    }
+  }
+  std::vector<size_t> expected = KeyOrder(lines, c.encoding, c.natural);
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  LineOrder(c.encoding, c.natural).Sort(views);
+  for (size_t k = 0; k < views.size(); ++k) {
+    ASSERT_EQ(views[k].data(), lines[expected[k]].data())
+        << "at " << k << ": " << ::testing::PrintToString(views[k]) << " where "
+        << ::testing::PrintToString(lines[expected[k]]) << " belongs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SortsBlock,
+    ::testing::Values(
+        BlockCase{"AsciiOnSeveralThreads", 40'000, TextEncoding::kUtf8, true},
+        BlockCase{"AsciiRepetitiveOnSeveralThreads", 40'000, TextEncoding::kUtf8, true, true},
+        BlockCase{"Utf8", 2'000, TextEncoding::kUtf8, false},
+        BlockCase{"Utf8Repetitive", 2'000, TextEncoding::kUtf8, false, true},
+        BlockCase{"Utf8OnSeveralThreads", 40'000, TextEncoding::kUtf8, false},
+        BlockCase{"Utf8RepetitiveOnSeveralThreads", 40'000, TextEncoding::kUtf8, false, true},
+        BlockCase{"Windows1252", 2'000, TextEncoding::kWindows1252, false},
+        BlockCase{"Windows1252OnSeveralThreads", 40'000, TextEncoding::kWindows1252, false},
+        BlockCase{"NaturalOnSeveralThreads", 40'000, TextEncoding::kUtf8, true, false, true},
+        BlockCase{"LeadOfBlanksAndTabs", 2'000, TextEncoding::kUtf8, false, false, false, " \t "},
+        BlockCase{"LeadWithAnAccent", 2'000, TextEncoding::kUtf8, false, false, false,
+                  "  \xc3\xa4"},
+        BlockCase{"NoLead", 2'000, TextEncoding::kUtf8, false, false, false, ""}),
+    testing::CaseName());
+
 }  // namespace
 }  // namespace quorvel
