@@ -118,6 +118,7 @@ const IcuCollator& IcuCollator::Get(bool natural) {
 }
 
 KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, size_t skip) const {
+  if (line.size() > kMaxCollatedLine) throw LineTooLongToCollate("line too long to collate");
   UCharIterator iter;
   thread_local std::u16string text;
   if (encoding == TextEncoding::kUtf8) {
@@ -141,6 +142,7 @@ KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, si
 }
 
 void IcuCollator::AppendKey(std::string_view line, TextEncoding encoding, std::string* out) const {
+  if (line.size() > kMaxCollatedLine) throw LineTooLongToCollate("line too long to collate");
   thread_local std::u16string text;
   if (encoding == TextEncoding::kUtf8) {
     DecodeUtf8(line, &text);

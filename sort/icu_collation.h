@@ -16,18 +16,13 @@ namespace quorvel {
 // in 32-bit lengths, and a key may be several times as long as its line.
 inline constexpr size_t kMaxCollatedLine = size_t{1} << 26;
 
-// What IcuCollator::AppendKey throws for a line longer than kMaxCollatedLine.
+// What IcuCollator::AppendKey and PrefixOf throw for a line longer than
+// kMaxCollatedLine.
 class LineTooLongToCollate : public std::length_error {
  public:
   using std::length_error::length_error;
 };
 
-// ICU's root collation with the tailoring below, strength secondary,
-// alternate handling non-ignorable:
-//   space < TAB < LF < VT < FF < CR < ASCII punctuation in code order < + < = >
-//   < digits < letters; accents count after the base letters; controls,
-//   apostrophe, hyphen and the dashes weigh only at the secondary level.
-// Optionally runs of digits compare by their value ("natural" order).
 // kKeyPrefixBytes bytes of a line's collation key, packed most significant
 // first and zero-padded past the key's end. If the bytes after the same
 // number of bytes of a and b compare a < b, then a sorts before b.
@@ -38,6 +33,12 @@ struct KeyPrefix {
   auto operator<=>(const KeyPrefix&) const = default;
 };
 
+// ICU's root collation with the tailoring below, strength secondary,
+// alternate handling non-ignorable:
+//   space < TAB < LF < VT < FF < CR < ASCII punctuation in code order < + < = >
+//   < digits < letters; accents count after the base letters; controls,
+//   apostrophe, hyphen and the dashes weigh only at the secondary level.
+// Optionally runs of digits compare by their value ("natural" order).
 class IcuCollator {
  public:
   // The collator for this thread, opened on first use. Throws
@@ -52,8 +53,9 @@ class IcuCollator {
   // case-folded tie-break) that follow its first `skip` bytes, computed
   // incrementally, so only as much of the line is read as those bytes need.
   // These keys differ from AppendKey's, but order lines alike. Lines whose
-  // keys tie need AppendKey to be told apart. Throws std::runtime_error
-  // when ICU fails.
+  // keys tie need AppendKey to be told apart. Throws LineTooLongToCollate
+  // for a line longer than kMaxCollatedLine, std::runtime_error when ICU
+  // fails.
   KeyPrefix PrefixOf(std::string_view line, TextEncoding encoding, size_t skip = 0) const;
 
   // Appends to *out a key for line, decoded by `encoding`, such that keys
