@@ -3,7 +3,9 @@
 // outside the block alone, must order the block as the comparison does,
 // keeping lines that compare equal in their order, and a second run must
 // change nothing. A run whose n-th write fails must leave the unit as it
-// was, the backup old or whole, and no temporary file.
+// was, the backup old or whole, and no temporary file. A unit that begins like
+// a form file is its own form file, and its class is sought by the form-file
+// and ancestor modes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "sort/backup_name.h"
+#include "sort/block_locator.h"
 #include "sort/declaration_block.h"
 #include "sort/error.h"
+#include "sort/form_file.h"
 #include "sort/line_format.h"
 #include "sort/line_order.h"
 #include "sort/mem_env.h"
@@ -101,11 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string unit = "dir/Unit1.pas";
   const std::string backup = quorvel::BackupName(unit);
 
+  const std::optional<std::string> form_class = quorvel::FormClassName(contents);
+  if (form_class) Check(!form_class->empty() && contents.find(*form_class) != std::string::npos);
+
   MemEnv env;
   env.SetFile(unit, contents);
   quorvel::SortOptions options;
   options.env = &env;
   options.natural = natural;
+  const std::string form_file = "dir/Unit1.dfm";
+  if (form_class) {
+    env.SetFile(form_file, contents);
+    options.form_file = true;
+    options.ancestors = {"TFrame"};
+  }
+  const size_t files = env.FileCount();
 
   quorvel::TextExtent extent = quorvel::FindText(contents);
   bool sorted;
@@ -114,18 +128,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const quorvel::Error&) {
     // The only refusal possible here; it writes nothing.
     Check(extent.text_after_mark);
-    Check(env.FileCount() == 1 && env.GetFile(unit) == contents);
+    Check(env.FileCount() == files && env.GetFile(unit) == contents);
     return 0;
   }
   Check(!extent.text_after_mark);
   const std::vector<std::string_view> before = quorvel::SplitLines(extent.text);
   std::optional<quorvel::DeclarationBlock> block = quorvel::FindDeclarationBlock(before);
+  if (form_class) {
+    MemEnv as_read;
+    as_read.SetFile(form_file, contents);
+    block = quorvel::LocateDeclarationBlock(as_read, unit, before, options);
+  }
   Check(sorted == block.has_value());
   if (!sorted) {
-    Check(env.FileCount() == 1 && env.GetFile(unit) == contents);
+    Check(env.FileCount() == files && env.GetFile(unit) == contents);
     return 0;
   }
-  Check(env.FileCount() == 2);
+  Check(env.FileCount() == files + 1);
   Check(env.GetFile(backup) == Written(before));
 
   const std::string first = *env.GetFile(unit);
@@ -175,6 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(env.GetFile(unit) == contents);
     Check(env.GetFile(backup) == "old" || env.GetFile(backup) == Written(before));
   }
-  Check(env.FileCount() == 2);
+  Check(env.FileCount() == files + 1);
   return 0;
 }
