@@ -91,9 +91,9 @@ class Env {
 
   // Creates a new empty file in `dir`, private to the process's user, named
   // `prefix` and a random part, exclusively: an existing file or link of that
-  // name is never opened. Until it is renamed or removed through this Env, an
-  // interruption (SIGINT, SIGTERM or SIGHUP; Ctrl-C on Windows) that ends the
-  // process removes it first. On success sets *file and *path.
+  // name is never opened. Until it is renamed or removed through this Env,
+  // an interruption that ends the process (SIGINT, SIGTERM, SIGHUP and the
+  // like; Ctrl-C on Windows) removes it first. On success sets *file, *path.
   virtual Status NewTempFile(const std::string& dir, const std::string& prefix,
                              std::unique_ptr<WritableFile>* file, std::string* path) = 0;
 

@@ -13,8 +13,9 @@
 namespace quorvel {
 namespace {
 
-// The signals that end a run from outside, and what each did before.
-constexpr std::array<int, 3> kInterrupts = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process from outside, by default, without a crash.
+constexpr std::array<int, 7> kInterrupts = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                            SIGALRM, SIGUSR1, SIGUSR2};
 
 // Registered names. A slot holds a name of its own (from strdup) or null;
 // the handler reads slots and nothing else of the program's state.

@@ -1,10 +1,11 @@
-// Runs cut short from outside: SIGINT, SIGTERM and SIGHUP while quorvel-sort
-// writes a large unit, and a file-size limit smaller than the unit. Neither
-// may leave a temporary file, a torn unit or a torn backup.
+// Runs cut short from outside: SIGINT, SIGTERM, SIGHUP and others while
+// quorvel-sort writes a large unit, and a file-size limit smaller than the
+// unit. Neither may leave a temporary file, a torn unit or a torn backup.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,11 @@ std::vector<std::string> TempFiles(const std::filesystem::path& dir) {
 pid_t StartQuorvelSort(const std::string& unit) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) {
+      ::signal(signal_number, SIG_DFL);
+    }
+    rlimit no_core{0, 0};  // SIGQUIT would dump one
+    ::setrlimit(RLIMIT_CORE, &no_core);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -143,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                                            SignalCase{"HupDuringBackup", SIGHUP, 1},
                                            SignalCase{"IntDuringUnit", SIGINT, 2},
                                            SignalCase{"TermDuringUnit", SIGTERM, 2},
-                                           SignalCase{"HupDuringUnit", SIGHUP, 2}),
+                                           SignalCase{"HupDuringUnit", SIGHUP, 2},
+                                           SignalCase{"QuitDuringUnit", SIGQUIT, 2},
+                                           SignalCase{"AlrmDuringBackup", SIGALRM, 1}),
                          testing::CaseName());
 
 TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsReportedAndLeavesNothing) {
