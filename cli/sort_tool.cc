@@ -1,56 +1,162 @@
 #include "sort_tool.h"
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/backup_ledger.h"
 #include "cli/unified_diff.h"
+#include "cli/unit_finder.h"
 #include "sort/error.h"
-#include "sort/sort_form_unit.h"
 #include "sort/sort_run.h"
 
 namespace quorvel {
 namespace {
 
-// Runs mode on one file and returns its exit status.
-int RunOne(ToolMode mode, const SortOptions& options, const std::string& file, std::ostream& out) {
-  if (mode == ToolMode::kSort) {
-    const bool sorted = SortFormUnit(file, options);
-    out << file << (sorted ? ": sorted" : ": no declaration block") << '\n';
+// The name standard input goes by when --stdin-filename gives none.
+constexpr const char* kStandardInputName = "<stdin>";
+
+// ": REASON" for the system's error number `code`, or nothing for 0.
+std::string Reason(int code) { return code == 0 ? "" : std::string(": ") + std::strerror(code); }
+
+// Reads the file `fd` to its end into *contents. False, with errno telling
+// why, when a read fails.
+bool ReadAll(int fd, std::string* contents) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+    if (n > 0) contents->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// What the tool reports for a unit after the check or the diff: the diff when
+// asked for, otherwise "NAME: not sorted" for a unit out of order.
+int CheckOrDiff(const ToolOptions& tool, const SortRun& run, const std::string& name,
+                std::ostream& out) {
+  const bool changes_order = run.ChangesOrder();
+  if (tool.diff) {
+    out << UnifiedDiff(name, run.Source(), run.NewText());
+  } else if (changes_order) {
+    out << name << ": not sorted\n";
+  }
+  return tool.check && changes_order ? kExitNotSorted : kExitOk;
+}
+
+// True when `file` names a directory, through links.
+bool IsDirectory(const std::string& file) {
+  struct stat st;
+  return ::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Runs the tool on the unit in `in`, writing the unit as sorted to `out`.
+int RunOnStandardInput(const ToolOptions& tool, const SortOptions& options, const std::string& name,
+                       int in, std::ostream& out) {
+  std::string contents;
+  if (!ReadAll(in, &contents)) throw Error("Cannot read standard input" + Reason(errno));
+  SortRun run(std::move(contents), name, options);
+  if (tool.check || tool.diff) return CheckOrDiff(tool, run, name, out);
+  out << run.NewText();
+  return kExitOk;
+}
+
+// Runs the tool on one file and returns its exit status.
+int RunOnFile(const ToolOptions& tool, const SortOptions& options, const std::string& file,
+              BackupLedger& ledger, std::ostream& out) {
+  if (!tool.check && !tool.diff && options.backup) ledger.Check(file);
+  SortRun run(file, options);
+  if (tool.check || tool.diff) return CheckOrDiff(tool, run, file, out);
+  if (!run.HasBlock()) {
+    out << file << ": no declaration block\n";
     return kExitOk;
   }
-  SortRun run(file, options);
-  if (mode == ToolMode::kCheck) {
-    if (!run.ChangesOrder()) return kExitOk;
-    out << file << ": not sorted\n";
-    return kExitNotSorted;
+  if (tool.no_backup && !run.ChangesText()) {
+    out << file << ": already sorted\n";
+    return kExitOk;
   }
-  if (run.ChangesOrder()) out << UnifiedDiff(file, run.Lines(), run.SortedLines());
+  const bool changes_order = run.ChangesOrder();
+  if (options.backup) {
+    ledger.Writing(file);
+    try {
+      run.Write();
+    } catch (...) {
+      ledger.Written(file);
+      throw;
+    }
+    ledger.Written(file);
+  } else {
+    run.Write();
+  }
+  out << file << (changes_order ? ": sorted\n" : ": already sorted, rewritten\n");
   return kExitOk;
 }
 
 }  // namespace
 
-int RunSortTool(ToolMode mode, const SortChoices& choices, bool project_files,
-                const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, int in,
+                std::ostream& out, std::ostream& err) {
   ProjectFiles projects(*Env::Default());
+  BackupLedger ledger;
   int status = kExitOk;
-  for (const std::string& file : files) {
-    try {
-      SortOptions options =
-          ResolveOptions(choices, project_files ? projects.For(file) : SortChoices{});
-      options.warn = [&](const std::string& warning) {
-        out.flush();
-        err << "quorvel-sort: warning: " << warning << ".\n";
-      };
-      status = std::max(status, RunOne(mode, options, file, out));
-    } catch (const std::exception& e) {
-      // A run's own errors (Error), and anything else that stops it, such as
-      // running out of memory: the next file still gets its turn.
+  bool output_failed = false;
+  auto report = [&](const std::string& message) {
+    out.flush();
+    err << "quorvel-sort: " << message << ".\n";
+    status = kExitError;
+  };
+  // How to sort `file`: the command line's choices, then its project file's.
+  auto options_for = [&](const std::string& file) {
+    SortOptions options =
+        ResolveOptions(tool.choices, tool.project_files ? projects.For(file) : SortChoices{});
+    options.keep_line_ends = tool.keep_line_ends;
+    options.backup = !tool.no_backup;
+    options.warn = [&](const std::string& warning) {
       out.flush();
-      err << "quorvel-sort: " << e.what() << ".\n";
-      status = kExitError;
+      err << "quorvel-sort: warning: " << warning << ".\n";
+    };
+    return options;
+  };
+  // Runs `one` for one unit, reporting what stops it; the next unit still
+  // gets its turn.
+  auto run = [&](const auto& one) {
+    try {
+      status = std::max(status, one());
+    } catch (const Error& e) {
+      report(e.reason() ? e.what() + (": " + e.reason()->text) : e.what());
+    } catch (const std::exception& e) {
+      // Anything else that stops a run, such as running out of memory.
+      report(e.what());
+    }
+    // Each unit's report leaves at once, so that a failing output is found
+    // (and said) while the units go on.
+    errno = 0;
+    if (!output_failed && !out.flush()) {
+      report("Cannot write to standard output" + Reason(errno));
+      output_failed = true;
+    }
+  };
+  for (const std::string& file : files) {
+    if (file == kStandardInput) {
+      run([&] {
+        const std::string name = tool.stdin_filename.value_or(kStandardInputName);
+        return RunOnStandardInput(tool, options_for(name), name, in, out);
+      });
+    } else if (IsDirectory(file)) {
+      const std::vector<std::string> units =
+          FindUnits(file, tool.excludes, [&](const std::string& directory, int error) {
+            report("Cannot read directory " + directory + Reason(error));
+          });
+      for (const std::string& unit : units) {
+        run([&] { return RunOnFile(tool, options_for(unit), unit, ledger, out); });
+      }
+    } else {
+      run([&] { return RunOnFile(tool, options_for(file), file, ledger, out); });
     }
   }
-  out.flush();
   return status;
 }
 

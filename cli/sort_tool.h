@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,11 +9,16 @@
 
 namespace quorvel {
 
-// What quorvel-sort does with each file.
-enum class ToolMode {
-  kSort,   // sort and write, as the window's OK button does
-  kCheck,  // write nothing; report files whose block is out of order
-  kDiff,   // write nothing; print what sorting would change
+// How quorvel-sort handles each file, as its options say.
+struct ToolOptions {
+  bool check = false;                         // write nothing; report units out of order (exit 1)
+  bool diff = false;                          // write nothing; print what sorting would change
+  bool keep_line_ends = false;                // keep every line's own end and the bytes around
+  bool no_backup = false;                     // write no backup; leave an unchanged unit alone
+  std::vector<std::string> excludes;          // globs a directory walk leaves out
+  std::optional<std::string> stdin_filename;  // the name standard input goes by
+  SortChoices choices;                        // how to sort, before the project files say
+  bool project_files = true;                  // read each unit's quorvel.toml
 };
 
 // The exit statuses of quorvel-sort; a larger one wins.
@@ -20,12 +26,18 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNotSorted = 1;
 inline constexpr int kExitError = 2;
 
-// Runs `mode` on each of `files` in turn, reporting on `out`, errors on `err`
-// as "quorvel-sort: MESSAGE." and warnings as "quorvel-sort: warning:
-// MESSAGE."; an error does not stop the other files. Each file is sorted as
-// `choices` say, then as its project file says (unless `project_files` is
-// false), then by default. Returns the exit status.
-int RunSortTool(ToolMode mode, const SortChoices& choices, bool project_files,
-                const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
+// The FILE that stands for standard input.
+inline constexpr const char* kStandardInput = "-";
+
+// Runs the tool on each of `files` in turn (FILE "-" reads the file `in`),
+// reporting on `out`, errors on `err` as "quorvel-sort: MESSAGE." (with the
+// system's reason after a colon, where there is one) and warnings as
+// "quorvel-sort: warning: MESSAGE."; an error does not stop the other files.
+// Output that `out` fails to take is an error too. Each unit is sorted as
+// `options.choices` say, then as its project file says (unless
+// `options.project_files` is false), then by default. Returns the exit
+// status.
+int RunSortTool(const ToolOptions& options, const std::vector<std::string>& files, int in,
+                std::ostream& out, std::ostream& err);
 
 }  // namespace quorvel

@@ -1,6 +1,9 @@
 #include "unified_diff.h"
 
+#include <algorithm>
 #include <dtl/dtl.hpp>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -8,6 +11,166 @@ namespace {
 // Lines of context around each change; changes closer than twice this share
 // a hunk.
 constexpr size_t kContext = 3;
+// Stretches of at most this many line pairs (lines before times lines after)
+// get a shortest edit script; its cost grows with that product.
+constexpr size_t kExactPairs = size_t{1} << 16;
+
+using Lines = std::vector<std::string_view>;
+
+// Splits text after each LF; a last line without one is a line too.
+Lines SplitAfterLineFeeds(std::string_view text) {
+  Lines lines;
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  return lines;
+}
+
+// Lines [a_begin, a_end) of `before` replaced by lines [b_begin, b_end) of
+// `after`; either side may be empty, not both.
+struct Change {
+  size_t a_begin, a_end, b_begin, b_end;
+};
+
+// A stretch still to compare: lines [a_begin, a_end) against [b_begin, b_end).
+struct Stretch {
+  size_t a_begin, a_end, b_begin, b_end;
+};
+
+// Finds the changes from `a` to `b`, in order, adjacent ones merged.
+class Differ {
+ public:
+  Differ(const Lines& a, const Lines& b) : a_(a), b_(b) {}
+
+  std::vector<Change> Run() {
+    // A stack instead of recursion: splitting can nest as deep as the input
+    // is long. Stretches are pushed last first, so they come out in order.
+    std::vector<Stretch> todo = {{0, a_.size(), 0, b_.size()}};
+    while (!todo.empty()) {
+      Stretch s = todo.back();
+      todo.pop_back();
+      Compare(s, &todo);
+    }
+    return std::move(changes_);
+  }
+
+ private:
+  void Compare(Stretch s, std::vector<Stretch>* todo) {
+    while (s.a_begin < s.a_end && s.b_begin < s.b_end && a_[s.a_begin] == b_[s.b_begin]) {
+      ++s.a_begin;
+      ++s.b_begin;
+    }
+    while (s.a_begin < s.a_end && s.b_begin < s.b_end && a_[s.a_end - 1] == b_[s.b_end - 1]) {
+      --s.a_end;
+      --s.b_end;
+    }
+    const size_t na = s.a_end - s.a_begin, nb = s.b_end - s.b_begin;
+    if (na == 0 || nb == 0) {
+      Add({s.a_begin, s.a_end, s.b_begin, s.b_end});
+    } else if (na * nb <= kExactPairs) {
+      CompareExactly(s);
+    } else {
+      std::vector<std::pair<size_t, size_t>> anchors = UniqueAnchors(s);
+      if (anchors.empty()) {
+        Add({s.a_begin, s.a_end, s.b_begin, s.b_end});
+        return;
+      }
+      // The stretches between anchors, pushed last first.
+      size_t a_end = s.a_end, b_end = s.b_end;
+      for (auto it = anchors.rbegin(); it != anchors.rend(); ++it) {
+        todo->push_back({it->first + 1, a_end, it->second + 1, b_end});
+        a_end = it->first;
+        b_end = it->second;
+      }
+      todo->push_back({s.a_begin, a_end, s.b_begin, b_end});
+    }
+  }
+
+  // A shortest edit script for the stretch.
+  void CompareExactly(const Stretch& s) {
+    Lines a(a_.begin() + static_cast<std::ptrdiff_t>(s.a_begin),
+            a_.begin() + static_cast<std::ptrdiff_t>(s.a_end));
+    Lines b(b_.begin() + static_cast<std::ptrdiff_t>(s.b_begin),
+            b_.begin() + static_cast<std::ptrdiff_t>(s.b_end));
+    dtl::Diff<std::string_view, Lines> diff(a, b);
+    diff.compose();
+    size_t i = s.a_begin, j = s.b_begin, change_i = i, change_j = j;
+    for (const auto& [line, info] : diff.getSes().getSequence()) {
+      if (info.type == dtl::SES_COMMON) {
+        if (change_i != i || change_j != j) Add({change_i, i, change_j, j});
+        change_i = ++i;
+        change_j = ++j;
+      } else if (info.type == dtl::SES_DELETE) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+    if (change_i != i || change_j != j) Add({change_i, i, change_j, j});
+  }
+
+  // The lines that occur exactly once on each side of the stretch, as pairs
+  // of indexes: the longest run of them whose order both sides share.
+  std::vector<std::pair<size_t, size_t>> UniqueAnchors(const Stretch& s) const {
+    struct Count {
+      size_t in_a = 0, in_b = 0, a = 0, b = 0;
+    };
+    std::unordered_map<std::string_view, Count> counts;
+    counts.reserve(s.a_end - s.a_begin);
+    for (size_t i = s.a_begin; i < s.a_end; ++i) {
+      Count& c = counts[a_[i]];
+      ++c.in_a;
+      c.a = i;
+    }
+    for (size_t j = s.b_begin; j < s.b_end; ++j) {
+      auto it = counts.find(b_[j]);
+      if (it == counts.end()) continue;
+      ++it->second.in_b;
+      it->second.b = j;
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = s.a_begin; i < s.a_end; ++i) {
+      const Count& c = counts.find(a_[i])->second;
+      if (c.in_a == 1 && c.in_b == 1) pairs.emplace_back(i, c.b);
+    }
+    // Longest increasing run of the b indexes, by patience sorting: tops[k]
+    // is the pair ending the best run of length k + 1 found so far.
+    std::vector<size_t> tops, previous(pairs.size());
+    for (size_t p = 0; p < pairs.size(); ++p) {
+      auto pos = std::lower_bound(tops.begin(), tops.end(), pairs[p].second,
+                                  [&](size_t t, size_t b) { return pairs[t].second < b; });
+      previous[p] = pos == tops.begin() ? pairs.size() : *(pos - 1);
+      if (pos == tops.end()) {
+        tops.push_back(p);
+      } else {
+        *pos = p;
+      }
+    }
+    std::vector<std::pair<size_t, size_t>> anchors(tops.size());
+    for (size_t p = tops.empty() ? pairs.size() : tops.back(), k = tops.size(); k > 0;
+         p = previous[p]) {
+      anchors[--k] = pairs[p];
+    }
+    return anchors;
+  }
+
+  void Add(const Change& c) {
+    if (!changes_.empty() && changes_.back().a_end == c.a_begin &&
+        changes_.back().b_end == c.b_begin) {
+      changes_.back().a_end = c.a_end;
+      changes_.back().b_end = c.b_end;
+    } else {
+      changes_.push_back(c);
+    }
+  }
+
+  const Lines& a_;
+  const Lines& b_;
+  std::vector<Change> changes_;
+};
 
 // Appends a hunk header's range: "start,count", ",count" left out for one
 // line, and an empty range given as the line before it.
@@ -19,56 +182,47 @@ void AppendRange(std::string& out, size_t first, size_t count) {
   }
 }
 
+// Appends lines [begin, end) of `lines`, each after `mark`.
+void AppendLines(std::string& out, char mark, const Lines& lines, size_t begin, size_t end) {
+  for (size_t k = begin; k < end; ++k) {
+    out += mark;
+    out += lines[k];
+    if (lines[k].back() != '\n') out += "\n\\ No newline at end of file\n";
+  }
+}
+
 }  // namespace
 
-std::string UnifiedDiff(std::string_view name, const std::vector<std::string_view>& before,
-                        const std::vector<std::string_view>& after) {
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
   if (before == after) return {};
-  // dtl finds the shortest edit script; the hunks are grouped here, as GNU
-  // diff groups them.
-  dtl::Diff<std::string_view, std::vector<std::string_view>> diff(before, after);
-  diff.compose();
-  const auto& script = diff.getSes().getSequence();
-
-  std::vector<size_t> changes;
-  for (size_t k = 0; k < script.size(); ++k) {
-    if (script[k].second.type != dtl::SES_COMMON) changes.push_back(k);
-  }
+  const Lines a = SplitAfterLineFeeds(before), b = SplitAfterLineFeeds(after);
+  const std::vector<Change> changes = Differ(a, b).Run();
 
   std::string out = "--- " + std::string(name) + "\n+++ " + std::string(name) + "\n";
-  size_t before_line = 1, after_line = 1;  // the line numbers at script position `done`
-  size_t done = 0;
   for (size_t c = 0; c < changes.size();) {
     size_t last = c;
-    while (last + 1 < changes.size() && changes[last + 1] - changes[last] - 1 <= 2 * kContext) {
+    while (last + 1 < changes.size() &&
+           changes[last + 1].a_begin - changes[last].a_end <= 2 * kContext) {
       ++last;
     }
-    const size_t begin = changes[c] > kContext ? changes[c] - kContext : 0;
-    const size_t end = std::min(script.size(), changes[last] + kContext + 1);
-    for (; done < begin; ++done) {
-      ++before_line;
-      ++after_line;
-    }
-    size_t before_count = 0, after_count = 0;
-    std::string body;
-    for (size_t k = begin; k < end; ++k) {
-      const auto& [line, info] = script[k];
-      const char mark = info.type == dtl::SES_ADD ? '+' : info.type == dtl::SES_DELETE ? '-' : ' ';
-      before_count += mark != '+';
-      after_count += mark != '-';
-      body += mark;
-      body += line;
-      body += '\n';
-    }
+    // The lines around the changes are common to both sides.
+    const size_t lead = std::min(kContext, changes[c].a_begin);
+    const size_t trail = std::min(kContext, a.size() - changes[last].a_end);
+    const size_t a_start = changes[c].a_begin - lead, b_start = changes[c].b_begin - lead;
+    const size_t a_stop = changes[last].a_end + trail, b_stop = changes[last].b_end + trail;
     out += "@@ -";
-    AppendRange(out, before_line, before_count);
+    AppendRange(out, a_start + 1, a_stop - a_start);
     out += " +";
-    AppendRange(out, after_line, after_count);
+    AppendRange(out, b_start + 1, b_stop - b_start);
     out += " @@\n";
-    out += body;
-    before_line += before_count;
-    after_line += after_count;
-    done = end;
+    size_t done = a_start;
+    for (size_t k = c; k <= last; ++k) {
+      AppendLines(out, ' ', a, done, changes[k].a_begin);
+      AppendLines(out, '-', a, changes[k].a_begin, changes[k].a_end);
+      AppendLines(out, '+', b, changes[k].b_begin, changes[k].b_end);
+      done = changes[k].a_end;
+    }
+    AppendLines(out, ' ', a, done, a_stop);
     c = last + 1;
   }
   return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace quorvel {
 
@@ -54,6 +55,36 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     p = eol + ((*eol == '\r' && eol + 1 < end && eol[1] == '\n') ? 2 : 1);
   }
   return lines;
+}
+
+std::string_view WrittenLineEnd(std::string_view source, std::string_view line, LineEnds ends) {
+  if (ends == LineEnds::kCrLf) return kLineEnd;
+  const std::less<const char*> before;
+  const char* end = line.data() + line.size();
+  const char* const source_end = source.data() + source.size();
+  if (before(line.data(), source.data()) || before(source_end, end)) return kLineEnd;
+  if (end == source_end || (*end != '\r' && *end != '\n')) return {};
+  const size_t length = (*end == '\r' && end + 1 < source_end && end[1] == '\n') ? 2 : 1;
+  return std::string_view(end, length);
+}
+
+std::string_view WrittenTail(std::string_view source, LineEnds ends) {
+  if (ends == LineEnds::kCrLf) return {};
+  return source.substr(FindText(source).text.size());
+}
+
+std::string WrittenText(std::string_view source, const std::vector<std::string_view>& lines,
+                        LineEnds ends) {
+  size_t size = 0;
+  for (std::string_view line : lines) size += line.size() + kLineEnd.size();
+  std::string text;
+  text.reserve(std::max(size, source.size()));
+  for (std::string_view line : lines) {
+    text += line;
+    text += WrittenLineEnd(source, line, ends);
+  }
+  text += WrittenTail(source, ends);
+  return text;
 }
 
 }  // namespace quorvel

@@ -28,4 +28,26 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // The line end every written line gets, the last one included.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+// How a list of lines is written back.
+enum class LineEnds {
+  kCrLf,    // each line, the last one included, followed by CR LF (kLineEnd)
+  kAsRead,  // each line followed by the end it was read with; the bytes after
+            // the text (an end-of-file padding) kept after the last line
+};
+
+// The line end written after `line`. With kAsRead and a `line` that is a view
+// into `source`, as SplitLines(FindText(source).text) gave it: the end that
+// follows it there ("\r\n", "\n", "\r", or "" for a last line without one).
+// Otherwise kLineEnd.
+std::string_view WrittenLineEnd(std::string_view source, std::string_view line, LineEnds ends);
+
+// What is written after the last line: with kAsRead, the bytes of `source`
+// after its text (see FindText); with kCrLf, nothing.
+std::string_view WrittenTail(std::string_view source, LineEnds ends);
+
+// The whole bytes that `lines` are written as, by `ends`, ends and tail taken
+// from `source` (see above). Lines as read with kAsRead give `source` back.
+std::string WrittenText(std::string_view source, const std::vector<std::string_view>& lines,
+                        LineEnds ends);
+
 }  // namespace quorvel

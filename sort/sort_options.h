@@ -8,10 +8,13 @@
 
 namespace quorvel {
 
-// How a sort run compares lines and where it reads and writes.
+// How a sort run compares lines, where it reads and what it writes.
 struct SortOptions {
-  bool natural = false;  // runs of digits compare by their value
-  Env* env = nullptr;    // null: the real file system
+  bool natural = false;         // runs of digits compare by their value
+  bool keep_line_ends = false;  // lines keep their own ends, and the bytes
+                                // outside the moved lines stay as read
+  bool backup = true;           // write the backup before the unit
+  Env* env = nullptr;           // null: the real file system
 
   // How the run finds the form class whose block it sorts (see
   // LocateDeclarationBlock). With neither, the "class(TForm)" line opens it.

@@ -7,13 +7,32 @@
 #include "block_locator.h"
 #include "error.h"
 #include "icu_collation.h"
+#include "line_format.h"
 #include "line_order.h"
 #include "text_encoding.h"
 
 namespace quorvel {
 SortRun::SortRun(const std::string& file_name, const SortOptions& options)
-    : file_name_(file_name), env_(options.env ? *options.env : *Env::Default()) {
+    : file_name_(file_name),
+      keep_line_ends_(options.keep_line_ends),
+      backup_(options.backup),
+      from_file_(true),
+      env_(options.env ? *options.env : *Env::Default()) {
   lines_.LoadFromFile(env_, file_name_, &unit_info_);
+  SortBlock(options);
+}
+
+SortRun::SortRun(std::string contents, const std::string& file_name, const SortOptions& options)
+    : file_name_(file_name),
+      keep_line_ends_(options.keep_line_ends),
+      backup_(options.backup),
+      from_file_(false),
+      env_(options.env ? *options.env : *Env::Default()) {
+  lines_.LoadFromText(std::move(contents), file_name_);
+  SortBlock(options);
+}
+
+void SortRun::SortBlock(const SortOptions& options) {
   block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Entries(), options);
   if (!block_range_) return;
   block_.Reserve(block_range_->size());
@@ -33,6 +52,20 @@ std::vector<std::string_view> SortRun::SortedLines() const {
   return sorted;
 }
 
+LineEnds SortRun::Ends() const { return keep_line_ends_ ? LineEnds::kAsRead : LineEnds::kCrLf; }
+
+std::string SortRun::NewText() const {
+  if (!block_range_) return std::string(Source());
+  return WrittenText(Source(), SortedLines(), Ends());
+}
+
+bool SortRun::ChangesText() const {
+  if (!block_range_) return false;
+  if (ChangesOrder()) return true;
+  // The lines stay where they are; only their ends and the tail may change.
+  return Ends() == LineEnds::kCrLf && NewText() != Source();
+}
+
 bool SortRun::ChangesOrder() const {
   if (!block_range_) return false;
   for (size_t k = 0; k < block_.Count(); ++k) {
@@ -44,12 +77,13 @@ bool SortRun::ChangesOrder() const {
 void SortRun::Write() {
   if (!block_range_) throw std::logic_error("SortRun::Write without a block");
   if (written_) throw std::logic_error("SortRun::Write called twice");
+  if (!from_file_) throw std::logic_error("SortRun::Write called on a run read from a buffer");
   written_ = true;
   const std::string backup = BackupName(file_name_);
   // The unit as read, directly or through a link, is what the backup must
   // not be: a link at the backup name is replaced, so only the name counts.
   std::optional<FileInfo> at_backup = env_.Stat(backup, Links::kNoFollow);
-  if (backup == file_name_ || (at_backup && SameFile(*at_backup, unit_info_))) {
+  if (backup_ && (backup == file_name_ || (at_backup && SameFile(*at_backup, unit_info_)))) {
     throw CannotBackUpOntoItself(file_name_);
   }
   if (!unit_info_.writable) throw CannotCreateFile(file_name_);
@@ -59,7 +93,7 @@ void SortRun::Write() {
   AtomicWrite how;
   how.mode = unit_info_.mode;
   how.owner = unit_info_.owner;
-  lines_.SaveToFile(env_, backup, how);
+  if (backup_) lines_.SaveToFile(env_, backup, how, Ends());
 
   how.follow_links = true;
   how.unchanged = unit_info_;
@@ -67,7 +101,8 @@ void SortRun::Write() {
   const std::span<const std::string_view> all(lines);
   SaveLinesToFile(
       env_, file_name_, how,
-      {all.first(block_range_->first), block_.Entries(), all.subspan(block_range_->last + 1)});
+      {all.first(block_range_->first), block_.Entries(), all.subspan(block_range_->last + 1)},
+      Ends(), lines_.Source());
 }
 
 }  // namespace quorvel

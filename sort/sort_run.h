@@ -21,11 +21,26 @@ class SortRun {
   // TextAfterEndOfFileMark or LineTooLongToSort.
   SortRun(const std::string& file_name, const SortOptions& options);
 
+  // Reads the unit from `contents` instead, naming it `file_name` in
+  // messages. Such a run cannot Write(). Throws TextAfterEndOfFileMark or
+  // LineTooLongToSort.
+  SortRun(std::string contents, const std::string& file_name, const SortOptions& options);
+
   // True when the unit has a usable declaration block.
   bool HasBlock() const { return block_range_.has_value(); }
 
   // The unit's lines as read.
   const std::vector<std::string_view>& Lines() const { return lines_.Entries(); }
+
+  // The unit's bytes as read, whole.
+  std::string_view Source() const { return lines_.Source(); }
+
+  // The bytes Write() gives the unit: the sorted lines with their line ends
+  // (see SortOptions::keep_line_ends), or Source() when there is no block.
+  std::string NewText() const;
+
+  // True when NewText() differs from Source().
+  bool ChangesText() const;
 
   // The unit's lines with the block sorted.
   std::vector<std::string_view> SortedLines() const;
@@ -33,12 +48,14 @@ class SortRun {
   // True when sorting moves a line.
   bool ChangesOrder() const;
 
-  // Writes the unit as read to its backup (a link there is replaced), then
-  // the sorted unit over the unit (through a link there). Both get the
+  // Writes the unit as read to its backup (a link there is replaced; unless
+  // SortOptions::backup is off), then the sorted unit over the unit (through
+  // a link there). Both get the
   // unit's permission bits and, where allowed, its owner and group. Lines()
   // stays the unit as read. Needs HasBlock(); once only (std::logic_error).
   //
-  // Throws, before writing anything: CannotBackUpOntoItself; CannotCreateFile
+  // Throws, before writing anything: std::logic_error for a run read from a
+  // buffer; CannotBackUpOntoItself (with a backup); CannotCreateFile
   // (the unit is read-only to this process); HasOtherHardLinks. Then what
   // TStringList::SaveToFile throws; FileChanged when the unit is no longer
   // the file that was read just before it would be replaced, which leaves
@@ -46,7 +63,15 @@ class SortRun {
   void Write();
 
  private:
+  // Finds and sorts the block of the lines read.
+  void SortBlock(const SortOptions& options);
+  // How the written lines end.
+  LineEnds Ends() const;
+
   std::string file_name_;
+  bool keep_line_ends_;
+  bool backup_;
+  bool from_file_;
   Env& env_;
   TStringList lines_;
   TStringList block_;

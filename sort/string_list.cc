@@ -26,40 +26,54 @@ void TStringList::LoadFromFile(Env& env, const std::string& name, FileInfo* info
     throw CannotOpenFile(name, status.reason());
   }
   if (contents->size() != read.size) throw FileChanged(name);
-  TextExtent extent = FindText(*contents);
-  if (extent.text_after_mark) throw TextAfterEndOfFileMark(name);
-  entries_ = SplitLines(extent.text);
-  buffers_.push_back(std::move(contents));
+  Split(std::move(contents), name);
   if (info != nullptr) *info = read;
 }
 
+void TStringList::LoadFromText(std::string contents, const std::string& name) {
+  Clear();
+  Split(std::make_shared<std::string>(std::move(contents)), name);
+}
+
+void TStringList::Split(std::shared_ptr<std::string> contents, const std::string& name) {
+  TextExtent extent = FindText(*contents);
+  if (extent.text_after_mark) throw TextAfterEndOfFileMark(name);
+  entries_ = SplitLines(extent.text);
+  source_ = *contents;
+  buffers_.push_back(std::move(contents));
+}
+
 void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
-                     std::initializer_list<std::span<const std::string_view>> parts) {
-  WriteFileAtomically(env, name, how, [parts](WritableFile& file) {
+                     std::initializer_list<std::span<const std::string_view>> parts, LineEnds ends,
+                     std::string_view source) {
+  WriteFileAtomically(env, name, how, [parts, ends, source](WritableFile& file) {
     std::string buffer;
     buffer.reserve(kWriteBufferSize);
     for (std::span<const std::string_view> part : parts) {
       for (std::string_view entry : part) {
-        if (buffer.size() + entry.size() + kLineEnd.size() > kWriteBufferSize && !buffer.empty()) {
+        const std::string_view end = WrittenLineEnd(source, entry, ends);
+        if (buffer.size() + entry.size() + end.size() > kWriteBufferSize && !buffer.empty()) {
           if (Status status = file.Append(buffer); !status.ok()) return status;
           buffer.clear();
         }
         if (entry.size() >= kWriteBufferSize) {
           Status status = file.Append(entry);
-          if (status.ok()) status = file.Append(kLineEnd);
+          if (status.ok()) status = file.Append(end);
           if (!status.ok()) return status;
           continue;
         }
         buffer += entry;
-        buffer += kLineEnd;
+        buffer += end;
       }
     }
+    buffer += WrittenTail(source, ends);
     return buffer.empty() ? Status() : file.Append(buffer);
   });
 }
 
-void TStringList::SaveToFile(Env& env, const std::string& name, const AtomicWrite& how) const {
-  SaveLinesToFile(env, name, how, {entries_});
+void TStringList::SaveToFile(Env& env, const std::string& name, const AtomicWrite& how,
+                             LineEnds ends) const {
+  SaveLinesToFile(env, name, how, {entries_}, ends, source_);
 }
 
 void TStringList::SaveToFile(Env& env, const std::string& name, unsigned mode) const {
@@ -86,6 +100,7 @@ void TStringList::Sort(const LineOrder& order) { order.Sort(entries_); }
 
 void TStringList::Clear() {
   entries_.clear();
+  source_ = {};
   buffers_.clear();
   arena_.reset();
 }

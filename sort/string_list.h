@@ -10,16 +10,20 @@
 
 #include "atomic_file.h"
 #include "env.h"
+#include "line_format.h"
 
 namespace quorvel {
 
 class LineOrder;
 
 // Replaces the file `name` with the lines of `parts`, in order, each followed
-// by CR LF (no lines give an empty file), atomically, as `how` says. See
-// WriteFileAtomically for links, owners and failures.
+// by its line end by `ends` (CR LF by default; no lines give an empty file),
+// atomically, as `how` says; ends as read and the tail come from `source`
+// (see WrittenLineEnd and WrittenTail). See WriteFileAtomically for links,
+// owners and failures.
 void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
-                     std::initializer_list<std::span<const std::string_view>> parts);
+                     std::initializer_list<std::span<const std::string_view>> parts,
+                     LineEnds ends = LineEnds::kCrLf, std::string_view source = {});
 
 // An ordered list of texts (entries), kept in the order they were added.
 // Entries are immutable shared text, like reference-counted strings: copying
@@ -39,10 +43,22 @@ class TStringList {
   // mark; the list is then empty.
   void LoadFromFile(Env& env, const std::string& name, FileInfo* info = nullptr);
 
-  // Replaces the file `name` with every entry followed by CR LF (an empty
-  // list gives an empty file), atomically, as `how` says. See
-  // WriteFileAtomically for links, owners and failures.
-  void SaveToFile(Env& env, const std::string& name, const AtomicWrite& how) const;
+  // Empties the list, then appends the lines of `contents` by the reading
+  // rules, as LoadFromFile does for a file's. Throws
+  // TextAfterEndOfFileMark(name) when text follows an end-of-file mark; the
+  // list is then empty.
+  void LoadFromText(std::string contents, const std::string& name);
+
+  // The bytes the list was last loaded from, whole (an end-of-file padding
+  // included); empty before the first load.
+  std::string_view Source() const { return source_; }
+
+  // Replaces the file `name` with every entry followed by its line end by
+  // `ends` (CR LF by default, or as read from Source(); an empty list gives
+  // an empty file), atomically, as `how` says. See WriteFileAtomically for
+  // links, owners and failures.
+  void SaveToFile(Env& env, const std::string& name, const AtomicWrite& how,
+                  LineEnds ends = LineEnds::kCrLf) const;
   // The same with permission bits `mode`; a link at `name` is replaced.
   void SaveToFile(Env& env, const std::string& name, unsigned mode) const;
 
@@ -80,12 +96,15 @@ class TStringList {
  private:
   using Buffer = std::shared_ptr<const std::string>;
 
+  // Makes the lines of `contents`, read from `name`, the entries.
+  void Split(std::shared_ptr<std::string> contents, const std::string& name);
   // Stores a copy of text in this list's buffers and returns it.
   std::string_view Store(std::string_view text);
   // Makes this list keep every buffer of `from` alive.
   void Share(const TStringList& from);
 
   std::vector<std::string_view> entries_;
+  std::string_view source_;             // what the list was loaded from
   std::vector<Buffer> buffers_;         // the bytes entries_ point into
   std::shared_ptr<std::string> arena_;  // the buffer Store is filling, if any
 };

@@ -1,10 +1,12 @@
 // quorvel-sort run as a user runs it: outputs, exit statuses and files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "generated/version.h"
+#include "tests/support/case_name.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/units.h"
@@ -15,14 +17,41 @@ namespace {
 using testing::kTypicalUnit;
 using testing::kTypicalUnitSorted;
 using testing::ProgramResult;
+using testing::ProgramSetup;
 using testing::ReadBytes;
+using testing::WithLineEnds;
 using testing::WriteBytes;
 
-ProgramResult QuorvelSort(const std::vector<std::string>& args) {
-  return testing::RunProgram(QUORVEL_SORT_PATH, args);
+ProgramResult QuorvelSort(const std::vector<std::string>& args, const ProgramSetup& setup = {}) {
+  return testing::RunProgram(QUORVEL_SORT_PATH, args, setup);
+}
+
+// Applies `diff` with `patch -p0` in `directory`, as a user would.
+void Patch(const std::string& directory, const std::string& diff) {
+  ProgramSetup setup;
+  setup.input = diff;
+  setup.directory = directory;
+  ProgramResult r = testing::RunProgram("/usr/bin/patch", {"-p0", "-s"}, setup);
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+}
+
+// What identifies a file's version on disk: a rewrite changes one of them.
+struct Version {
+  ino_t inode;
+  timespec mtime;
+};
+Version VersionOf(const std::string& name) {
+  struct stat st {};
+  EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
+  return {st.st_ino, st.st_mtim};
+}
+bool operator==(const Version& a, const Version& b) {
+  return a.inode == b.inode && a.mtime.tv_sec == b.mtime.tv_sec &&
+         a.mtime.tv_nsec == b.mtime.tv_nsec;
 }
 
 const std::string kNoBlockUnit = "unit Plain;\r\ninterface\r\nend.\r\n";
+const std::string kTryHelp = "Try 'quorvel-sort --help' for more information.\n";
 
 class QuorvelSortTest : public ::testing::Test {
  protected:
@@ -30,6 +59,11 @@ class QuorvelSortTest : public ::testing::Test {
     WriteBytes(unsorted_, kTypicalUnit);
     WriteBytes(sorted_, kTypicalUnitSorted);
     WriteBytes(plain_, kNoBlockUnit);
+  }
+  // Runs quorvel-sort in the scratch directory, so that names are relative.
+  ProgramResult SortHere(const std::vector<std::string>& args, ProgramSetup setup = {}) {
+    setup.directory = dir_.path().string();
+    return QuorvelSort(args, setup);
   }
   testing::ScratchDir dir_;
   std::string unsorted_ = dir_.File("Unsorted.pas");
@@ -42,7 +76,7 @@ TEST_F(QuorvelSortTest, SortsEachFileAndGoesOnAfterAnError) {
   ProgramResult r = QuorvelSort({unsorted_, missing_, plain_});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, unsorted_ + ": sorted\n" + plain_ + ": no declaration block\n");
-  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + missing_ + ".\n");
+  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + missing_ + ": No such file or directory.\n");
   EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnitSorted);
   EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), kTypicalUnit);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("Plain.BAK")));
@@ -53,22 +87,140 @@ TEST_F(QuorvelSortTest, ReportsUnusableFilesWithoutHanging) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string bak = dir_.File("Form.BAK");
   WriteBytes(bak, kTypicalUnit);
-  ProgramResult r = QuorvelSort({dir_.path().string(), fifo, bak});
+  ProgramResult r = QuorvelSort({fifo, bak});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + dir_.path().string() +
-                       ".\n"
-                       "quorvel-sort: Cannot open file " +
-                       fifo +
-                       ".\n"
-                       "quorvel-sort: Cannot back up " +
-                       bak + " onto itself.\n");
+  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + fifo +
+                       ": Not a regular file.\nquorvel-sort: Cannot back up " + bak +
+                       " onto itself.\n");
   EXPECT_EQ(ReadBytes(bak), kTypicalUnit);
 }
 
+// Which units each way of sorting writes, and how it tells a unit it sorted
+// from one already in order.
+struct WriteCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string line_end;  // of the sorted unit given
+  std::string out;       // after "Sorted.pas"
+  bool rewritten;
+  bool backup;
+};
+
+class WriteTest : public QuorvelSortTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteTest, WritesOnlyWhatItShould) {
+  const WriteCase& c = GetParam();
+  const std::string given = WithLineEnds(kTypicalUnitSorted, c.line_end);
+  WriteBytes(sorted_, given);
+  const Version before = VersionOf(sorted_);
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"Sorted.pas", "Unsorted.pas"});
+  ProgramResult r = SortHere(args);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Sorted.pas" + c.out + "\nUnsorted.pas: sorted\n");
+  EXPECT_EQ(VersionOf(sorted_) == before, !c.rewritten);
+  const bool keep = c.options.front() == "--keep-line-ends";
+  EXPECT_EQ(ReadBytes(sorted_), keep ? given : kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnitSorted);
+  EXPECT_EQ(std::filesystem::exists(dir_.File("Sorted.BAK")), c.backup);
+  EXPECT_EQ(std::filesystem::exists(dir_.File("Unsorted.BAK")), c.backup);
+  if (c.backup) {
+    EXPECT_EQ(ReadBytes(dir_.File("Sorted.BAK")), keep ? given : kTypicalUnitSorted);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteTest,
+    ::testing::Values(
+        WriteCase{"Default", {"--natural"}, "\r\n", ": already sorted, rewritten", true, true},
+        WriteCase{"NoBackup", {"--no-backup"}, "\r\n", ": already sorted", false, false},
+        WriteCase{"NoBackupLf", {"--no-backup"}, "\n", ": already sorted, rewritten", true, false},
+        WriteCase{
+            "KeepLineEnds", {"--keep-line-ends"}, "\n", ": already sorted, rewritten", true, true},
+        WriteCase{
+            "Both", {"--keep-line-ends", "--no-backup"}, "\n", ": already sorted", false, false}),
+    testing::CaseName());
+
+// A unit whose lines each get their own line end. The block is lines 3 to 6.
+const std::vector<std::string> kLines = {"unit Unit1;",
+                                         "type",
+                                         "  TForm1 = class(TForm)",
+                                         "    Edit1: TEdit;",
+                                         "    Button1: TButton;",
+                                         "    Label1: TLabel;",
+                                         "    bevel1: TBevel;",
+                                         "    procedure Button1Click(Sender: TObject);",
+                                         "  end;",
+                                         "",
+                                         "end."};
+// The block's lines in sorted order, by index into kLines.
+const std::vector<size_t> kSortedOrder = {0, 1, 2, 6, 4, 3, 5, 7, 8, 9, 10};
+
+struct LineEndCase {
+  const char* name;
+  std::vector<std::string> ends;  // one per line of kLines, cycled
+  std::string last_end;           // the last line's
+  std::string tail;               // after the last line
+};
+
+// The unit of `c` with its lines in `order`, each with its own end.
+std::string UnitOf(const LineEndCase& c, const std::vector<size_t>& order) {
+  std::string text;
+  for (size_t i : order) {
+    text += kLines[i];
+    text += i + 1 == kLines.size() ? c.last_end : c.ends[i % c.ends.size()];
+  }
+  return text + c.tail;
+}
+std::string UnitOf(const LineEndCase& c) { return UnitOf(c, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}); }
+
+class LineEndTest : public QuorvelSortTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEndTest, KeepLineEndsMovesTheLinesWithTheirEndsAndNothingElse) {
+  const LineEndCase& c = GetParam();
+  WriteBytes(unsorted_, UnitOf(c));
+  ProgramResult r = SortHere({"--keep-line-ends", "Unsorted.pas"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "Unsorted.pas: sorted\n");
+  EXPECT_EQ(ReadBytes(unsorted_), UnitOf(c, kSortedOrder));
+  EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), UnitOf(c));
+}
+
+TEST_P(LineEndTest, PatchAppliesTheDiffWithAndWithoutKeepLineEnds) {
+  const LineEndCase& c = GetParam();
+  WriteBytes(unsorted_, UnitOf(c));
+  ProgramResult keep = SortHere({"--diff", "--keep-line-ends", "Unsorted.pas"});
+  EXPECT_EQ(keep.exit_status, 0) << keep.err;
+  EXPECT_EQ(keep.out.substr(0, 34), "--- Unsorted.pas\n+++ Unsorted.pas\n");
+  Patch(dir_.path().string(), keep.out);
+  EXPECT_EQ(ReadBytes(unsorted_), UnitOf(c, kSortedOrder));
+
+  // Without the option the diff shows the unit as the run writes it.
+  WriteBytes(unsorted_, UnitOf(c));
+  ProgramResult crlf = SortHere({"--diff", "Unsorted.pas"});
+  EXPECT_EQ(crlf.exit_status, 0) << crlf.err;
+  Patch(dir_.path().string(), crlf.out);
+  std::string written;
+  for (size_t i : kSortedOrder) written += kLines[i] + "\r\n";
+  EXPECT_EQ(ReadBytes(unsorted_), written);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"Plain.pas", "Sorted.pas", "Unsorted.pas"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineEndTest,
+                         ::testing::Values(LineEndCase{"CrLf", {"\r\n"}, "\r\n", ""},
+                                           LineEndCase{"Lf", {"\n"}, "\n", ""},
+                                           LineEndCase{"Cr", {"\r"}, "\r", ""},
+                                           LineEndCase{"Mixed", {"\r\n", "\n", "\r"}, "\n", ""},
+                                           LineEndCase{"NoFinalLineEnd", {"\r\n"}, "", ""},
+                                           LineEndCase{"CtrlZPadding", {"\n"}, "\n", "\x1a\x1a"},
+                                           LineEndCase{"CtrlZAfterLastLine", {"\r\n"}, "", "\x1a"}),
+                         testing::CaseName());
+
 TEST_F(QuorvelSortTest, CheckListsFilesOutOfOrderAndWritesNothing) {
   const std::string lf_sorted = dir_.File("LfSorted.pas");
-  WriteBytes(lf_sorted, testing::WithLineEnds(kTypicalUnitSorted, "\n"));
+  WriteBytes(lf_sorted, WithLineEnds(kTypicalUnitSorted, "\n"));
   ProgramResult r = QuorvelSort({"--check", sorted_, unsorted_, plain_, lf_sorted});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out, unsorted_ + ": not sorted\n");
@@ -80,27 +232,34 @@ TEST_F(QuorvelSortTest, CheckListsFilesOutOfOrderAndWritesNothing) {
   EXPECT_EQ(QuorvelSort({"--check", unsorted_, missing_}).exit_status, 2) << "2 wins over 1";
 }
 
-TEST_F(QuorvelSortTest, DiffShowsWhatSortingWouldMove) {
-  WriteBytes(unsorted_, testing::WithLineEnds(kTypicalUnit, "\n"));
-  ProgramResult r = QuorvelSort({"--diff", unsorted_, sorted_});
+const std::string kTypicalDiffHunk =
+    "@@ -4,10 +4,10 @@\n"
+    " \r\n"
+    " type\r\n"
+    "   TForm1 = class(TForm)\r\n"
+    "-    Edit1: TEdit;\r\n"
+    "+    bevel1: TBevel;\r\n"
+    "     Button1: TButton;\r\n"
+    "+    Edit1: TEdit;\r\n"
+    "     Label1: TLabel;\r\n"
+    "-    bevel1: TBevel;\r\n"
+    "     procedure Button1Click(Sender: TObject);\r\n"
+    "   private\r\n"
+    "     { Private declarations }\r\n";
+
+TEST_F(QuorvelSortTest, DiffShowsWhatSortingWouldChange) {
+  ProgramResult r = SortHere({"--diff", "Unsorted.pas", "Sorted.pas", "Plain.pas"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, "--- " + unsorted_ + "\n+++ " + unsorted_ +
-                       "\n"
-                       "@@ -4,10 +4,10 @@\n"
-                       " \n"
-                       " type\n"
-                       "   TForm1 = class(TForm)\n"
-                       "-    Edit1: TEdit;\n"
-                       "+    bevel1: TBevel;\n"
-                       "     Button1: TButton;\n"
-                       "+    Edit1: TEdit;\n"
-                       "     Label1: TLabel;\n"
-                       "-    bevel1: TBevel;\n"
-                       "     procedure Button1Click(Sender: TObject);\n"
-                       "   private\n"
-                       "     { Private declarations }\n");
-  EXPECT_EQ(ReadBytes(unsorted_), testing::WithLineEnds(kTypicalUnit, "\n"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "--- Unsorted.pas\n+++ Unsorted.pas\n" + kTypicalDiffHunk);
+  EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnit);
   EXPECT_EQ(dir_.Names().size(), 3u);
+
+  // With --check as well: the same diff, and the status of --check.
+  ProgramResult both = SortHere({"--check", "--diff", "Unsorted.pas", "Sorted.pas"});
+  EXPECT_EQ(both.exit_status, 1);
+  EXPECT_EQ(both.out, r.out);
+  EXPECT_EQ(SortHere({"--check", "--diff", "Sorted.pas"}).exit_status, 0);
 }
 
 TEST_F(QuorvelSortTest, NaturalComparesNumbersByValue) {
@@ -116,22 +275,209 @@ TEST_F(QuorvelSortTest, NaturalComparesNumbersByValue) {
             "private\r\n");
 }
 
-TEST_F(QuorvelSortTest, UsageErrorsExitWithTwo) {
-  const std::vector<std::vector<std::string>> usages = {
-      {}, {"--bogus", sorted_}, {"--check", "--diff", sorted_}};
-  for (const auto& args : usages) {
-    ProgramResult r = QuorvelSort(args);
-    EXPECT_EQ(r.exit_status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Try 'quorvel-sort --help'"), std::string::npos) << r.err;
-  }
-  EXPECT_EQ(QuorvelSort({}).err.substr(0, 32), "quorvel-sort: FILE is required\nT");
+// Standard input in, the sorted unit out, nothing else written.
+struct StdinCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  int exit_status;
+  std::string out;
+  std::string err;
+};
+
+class StdinTest : public QuorvelSortTest, public ::testing::WithParamInterface<StdinCase> {};
+
+TEST_P(StdinTest, FiltersStandardInput) {
+  const StdinCase& c = GetParam();
+  ProgramSetup setup;
+  setup.input = c.input;
+  ProgramResult r = SortHere(c.args, setup);
+  EXPECT_EQ(r.exit_status, c.exit_status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"Plain.pas", "Sorted.pas", "Unsorted.pas"}));
 }
 
-TEST_F(QuorvelSortTest, HelpAndVersion) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StdinTest,
+    ::testing::Values(
+        StdinCase{"Sorts", {"-"}, WithLineEnds(kTypicalUnit, "\n"), 0, kTypicalUnitSorted, ""},
+        StdinCase{"KeepsLineEnds",
+                  {"--keep-line-ends", "-"},
+                  WithLineEnds(kTypicalUnit, "\n"),
+                  0,
+                  WithLineEnds(kTypicalUnitSorted, "\n"),
+                  ""},
+        StdinCase{"NoBlockComesBackAsItWas", {"-"}, "unit A;\nend.", 0, "unit A;\nend.", ""},
+        StdinCase{"Check", {"--check", "-"}, kTypicalUnit, 1, "<stdin>: not sorted\n", ""},
+        StdinCase{"CheckSorted", {"--check", "-"}, kTypicalUnitSorted, 0, "", ""},
+        StdinCase{"Diff",
+                  {"--diff", "--stdin-filename", "src/Unit1.pas", "-"},
+                  kTypicalUnit,
+                  0,
+                  "--- src/Unit1.pas\n+++ src/Unit1.pas\n" + kTypicalDiffHunk,
+                  ""},
+        StdinCase{"ErrorLeavesOutputEmpty",
+                  {"--stdin-filename=Unit1.pas", "-"},
+                  kTypicalUnit + "\x1atext",
+                  2,
+                  "",
+                  "quorvel-sort: Text after end-of-file mark in Unit1.pas.\n"}),
+    testing::CaseName());
+
+TEST_F(QuorvelSortTest, UnreadableStandardInputIsAnError) {
+  ProgramSetup setup;
+  setup.input_file = dir_.path().string();
+  ProgramResult r = QuorvelSort({"-"}, setup);
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quorvel-sort: Cannot read standard input: Is a directory.\n");
+}
+
+TEST_F(QuorvelSortTest, WalksDirectoriesForUnits) {
+  namespace fs = std::filesystem;
+  for (const char* unit : {"A.pas", "C.Dpr", "b.PP", "notes.txt", ".hidden/H.pas",
+                           "__history/U.pas", "__recovery/U.pas", "Backup/U.pas", "sub/D.PAS",
+                           "sub/gen/G.pas", "sub/X_TLB.pas", ".Hidden.pas"}) {
+    fs::create_directories(fs::path(dir_.File("tree")) / fs::path(unit).parent_path());
+    WriteBytes(dir_.File("tree/") + unit, kTypicalUnit);
+  }
+  fs::create_directory_symlink("..", dir_.File("tree/sub/loop"));
+  fs::create_directory_symlink(dir_.File("tree/sub"), dir_.File("tree/linked"));
+  fs::create_symlink("A.pas", dir_.File("tree/link.pas"));
+
+  ProgramResult r =
+      SortHere({"--check", "--exclude", "gen", "--exclude=*_TLB.pas", "tree", "tree/sub/"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "tree/A.pas: not sorted\ntree/C.Dpr: not sorted\ntree/b.PP: not sorted\n"
+            "tree/sub/D.PAS: not sorted\ntree/sub/D.PAS: not sorted\n");
+  EXPECT_EQ(SortHere({"--check", "--exclude", "tree/sub*", "tree"}).out,
+            "tree/A.pas: not sorted\ntree/C.Dpr: not sorted\ntree/b.PP: not sorted\n");
+}
+
+TEST_F(QuorvelSortTest, NamesADirectoryItCannotRead) {
+  std::filesystem::create_directories(dir_.File("tree/locked"));
+  WriteBytes(dir_.File("tree/locked/L.pas"), kTypicalUnit);
+  WriteBytes(dir_.File("tree/M.pas"), kTypicalUnit);
+  ASSERT_EQ(::chmod(dir_.File("tree/locked").c_str(), 0), 0);
+  // Root reads any directory, so a root run drops to an unprivileged user.
+  std::vector<std::string> args = {"--check", "tree"};
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    args.insert(args.begin(),
+                {"--reuid=65534", "--regid=65534", "--clear-groups", QUORVEL_SORT_PATH});
+  }
+  ProgramSetup setup;
+  setup.directory = dir_.path().string();
+  ProgramResult r =
+      testing::RunProgram(::geteuid() == 0 ? "/usr/bin/setpriv" : QUORVEL_SORT_PATH, args, setup);
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.err, "quorvel-sort: Cannot read directory tree/locked: Permission denied.\n");
+  EXPECT_EQ(r.out, "tree/M.pas: not sorted\n");
+  ::chmod(dir_.File("tree/locked").c_str(), 0755);
+}
+
+TEST_F(QuorvelSortTest, WritesOneBackupPerCall) {
+  const std::string other =
+      "unit Other;\r\n  TForm1 = class(TForm)\r\n    b: T;\r\n    a: T;\r\n"
+      "  private\r\n";
+  WriteBytes(dir_.File("Unit1.pas"), kTypicalUnit);
+  WriteBytes(dir_.File("Unit1.PAS"), other);
+  WriteBytes(dir_.File("Linked.pas"), other);
+  ASSERT_EQ(::link(dir_.File("Linked.pas").c_str(), dir_.File("Link.pas").c_str()), 0);
+  std::filesystem::create_symlink("Unit1.pas", dir_.File("Symlink.pas"));
+  ProgramResult r = SortHere({"Unsorted.pas", "Unsorted.pas", "Unit1.pas", "Unit1.PAS",
+                              "Symlink.pas", "Linked.pas", "./Link.pas"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "Unsorted.pas: sorted\nUnit1.pas: sorted\n");
+  EXPECT_EQ(r.err,
+            "quorvel-sort: Cannot back up Unsorted.pas: Unsorted.BAK already holds the backup of "
+            "Unsorted.pas from this run.\n"
+            "quorvel-sort: Cannot back up Unit1.PAS: Unit1.BAK already holds the backup of "
+            "Unit1.pas from this run.\n"
+            "quorvel-sort: Cannot back up Symlink.pas: it is the same file as Unit1.pas, backed "
+            "up in this run.\n"
+            "quorvel-sort: Cannot replace Linked.pas, which has other hard links.\n"
+            "quorvel-sort: Cannot replace ./Link.pas, which has other hard links.\n");
+  EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(dir_.File("Unit1.BAK")), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(dir_.File("Unit1.PAS")), other);
+  EXPECT_EQ(ReadBytes(dir_.File("Linked.pas")), other);
+  for (const char* none : {"Symlink.BAK", "Linked.BAK", "Link.BAK"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(none))) << none;
+  }
+}
+
+TEST_F(QuorvelSortTest, FailingStandardOutputIsAnError) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--diff", unsorted_}, {"--check", unsorted_}, {plain_}}) {
+    ProgramSetup setup;
+    setup.output_file = "/dev/full";
+    ProgramResult r = QuorvelSort(args, setup);
+    EXPECT_EQ(r.exit_status, 2) << args.front();
+    EXPECT_EQ(r.err, "quorvel-sort: Cannot write to standard output: No space left on device.\n");
+  }
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string error;  // the first line of standard error
+};
+
+class UsageTest : public QuorvelSortTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, UsageErrorsSayWhatIsWrongAndExitWithTwo) {
+  const UsageCase& c = GetParam();
+  ProgramResult r = SortHere(c.args);
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quorvel-sort: " + c.error + "\n" + kTryHelp);
+  EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageTest,
+    ::testing::Values(
+        UsageCase{"NoFile", {}, "missing FILE"},
+        UsageCase{"FlagWithValue",
+                  {"--check=false", "Unsorted.pas"},
+                  "option '--check' doesn't allow an argument"},
+        UsageCase{"LoneUnknownOption", {"--bogus"}, "unrecognized option '--bogus'"},
+        UsageCase{"UnknownShortOption", {"-c", "Unsorted.pas"}, "invalid option -- 'c'"},
+        UsageCase{"Ambiguous",
+                  {"--n", "Unsorted.pas"},
+                  "option '--n' is ambiguous; possibilities: '--no-backup' '--natural' "
+                  "'--no-natural' '--no-form-file' '--no-config'"},
+        UsageCase{"MissingValue",
+                  {"Unsorted.pas", "--exclude"},
+                  "option '--exclude' requires an argument"},
+        UsageCase{"StdinBesideFiles",
+                  {"-", "Unsorted.pas"},
+                  "FILE '-' (standard input) must be the only FILE"},
+        UsageCase{"StdinFilenameWithoutStdin",
+                  {"--stdin-filename", "U.pas", "Unsorted.pas"},
+                  "option '--stdin-filename' needs FILE '-' (standard input)"}),
+    testing::CaseName());
+
+TEST_F(QuorvelSortTest, OptionsMayFollowFilesAndDashDashEndsThem) {
+  EXPECT_EQ(SortHere({"Unsorted.pas", "--check"}).out, "Unsorted.pas: not sorted\n");
+  WriteBytes(dir_.File("--check"), kTypicalUnit);
+  EXPECT_EQ(SortHere({"--no-backup", "--", "--check"}).out, "--check: sorted\n");
+}
+
+TEST_F(QuorvelSortTest, HelpReadsLikeASynopsisWithinEightyColumns) {
   ProgramResult help = QuorvelSort({"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_NE(help.out.find("Usage: quorvel-sort [OPTIONS] FILE..."), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.substr(0, 74),
+            "Usage: quorvel-sort [--check] [--diff] [--keep-line-ends] [--no-backup]\n  ");
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_EQ(QuorvelSort({"-h"}).out, help.out);
+
   ProgramResult version = QuorvelSort({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "quorvel-sort " QUORVEL_VERSION "\n");

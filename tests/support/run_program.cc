@@ -10,13 +10,24 @@
 
 namespace quorvel::testing {
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ProgramSetup& setup) {
   ScratchDir capture;
   const std::string out = capture.File("out"), err = capture.File("err");
+  std::string in = setup.input_file;
+  if (in.empty()) {
+    in = capture.File("in");
+    WriteBytes(in, setup.input);
+  }
+  const std::string& out_target = setup.output_file.empty() ? out : setup.output_file;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  if (!setup.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, setup.directory.c_str());
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
   std::vector<char*> argv;
@@ -33,7 +44,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
   ProgramResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadBytes(out);
+  if (setup.output_file.empty()) result.out = ReadBytes(out);
   result.err = ReadBytes(err);
   return result;
 }
