@@ -47,12 +47,23 @@ struct LargeUnit {
     out << Head(false) << body;
     ASSERT_TRUE(out.good());
   }
-  // True when `name` holds the whole unit, as read or sorted.
+  // True when `name` holds the whole unit, as read or sorted. Compared piece
+  // by piece, so that no second copy is held.
   bool IsWholeIn(const std::string& name, bool sorted) const {
-    const std::string bytes = testing::ReadBytes(name);
     const std::string_view head = Head(sorted);
-    return bytes.size() == head.size() + body.size() && bytes.compare(0, head.size(), head) == 0 &&
-           bytes.compare(head.size(), std::string::npos, body) == 0;
+    const size_t size = head.size() + body.size();
+    std::ifstream in(name, std::ios::binary);
+    std::string piece(1 << 20, '\0');
+    size_t at = 0;
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+      const size_t n = static_cast<size_t>(in.gcount());
+      if (at + n > size) return false;
+      for (size_t i = 0; i < n; ++i, ++at) {
+        const char expected = at < head.size() ? head[at] : body[at - head.size()];
+        if (piece[i] != expected) return false;
+      }
+    }
+    return at == size;
   }
   std::string body;
 };
