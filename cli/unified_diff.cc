@@ -1,8 +1,9 @@
 #include "unified_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <dtl/dtl.hpp>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 namespace quorvel {
@@ -40,10 +41,43 @@ struct Stretch {
   size_t a_begin, a_end, b_begin, b_end;
 };
 
+// Each line as a number, equal numbers for equal lines, so that comparing
+// and counting lines costs no more than comparing numbers.
+using Ids = std::vector<uint32_t>;
+
+// Numbers the lines of `a` and `b` alike; returns how many distinct lines
+// there are. An open-addressing table of line numbers, for speed: a diff of
+// a million lines looks up two million.
+size_t Number(const Lines& a, const Lines& b, Ids* a_ids, Ids* b_ids) {
+  size_t size = 16;
+  while (size < 2 * (a.size() + b.size())) size *= 2;
+  std::vector<uint32_t> slots(size, 0);  // 1 + an index into `firsts`, or 0
+  std::vector<std::string_view> firsts;  // the first line of each number
+  const std::hash<std::string_view> hash;
+  auto number = [&](const Lines& lines, Ids* out) {
+    out->reserve(lines.size());
+    for (std::string_view line : lines) {
+      size_t slot = hash(line) & (size - 1);
+      while (slots[slot] != 0 && firsts[slots[slot] - 1] != line) slot = (slot + 1) & (size - 1);
+      if (slots[slot] == 0) {
+        firsts.push_back(line);
+        slots[slot] = static_cast<uint32_t>(firsts.size());
+      }
+      out->push_back(slots[slot] - 1);
+    }
+  };
+  number(a, a_ids);
+  number(b, b_ids);
+  return firsts.size();
+}
+
 // Finds the changes from `a` to `b`, in order, adjacent ones merged.
 class Differ {
  public:
-  Differ(const Lines& a, const Lines& b) : a_(a), b_(b) {}
+  Differ(const Lines& a, const Lines& b) {
+    const size_t distinct = Number(a, b, &a_, &b_);
+    counts_.resize(distinct);
+  }
 
   std::vector<Change> Run() {
     // A stack instead of recursion: splitting can nest as deep as the input
@@ -91,11 +125,11 @@ class Differ {
 
   // A shortest edit script for the stretch.
   void CompareExactly(const Stretch& s) {
-    Lines a(a_.begin() + static_cast<std::ptrdiff_t>(s.a_begin),
-            a_.begin() + static_cast<std::ptrdiff_t>(s.a_end));
-    Lines b(b_.begin() + static_cast<std::ptrdiff_t>(s.b_begin),
-            b_.begin() + static_cast<std::ptrdiff_t>(s.b_end));
-    dtl::Diff<std::string_view, Lines> diff(a, b);
+    Ids a(a_.begin() + static_cast<std::ptrdiff_t>(s.a_begin),
+          a_.begin() + static_cast<std::ptrdiff_t>(s.a_end));
+    Ids b(b_.begin() + static_cast<std::ptrdiff_t>(s.b_begin),
+          b_.begin() + static_cast<std::ptrdiff_t>(s.b_end));
+    dtl::Diff<uint32_t, Ids> diff(a, b);
     diff.compose();
     size_t i = s.a_begin, j = s.b_begin, change_i = i, change_j = j;
     for (const auto& [line, info] : diff.getSes().getSequence()) {
@@ -114,28 +148,21 @@ class Differ {
 
   // The lines that occur exactly once on each side of the stretch, as pairs
   // of indexes: the longest run of them whose order both sides share.
-  std::vector<std::pair<size_t, size_t>> UniqueAnchors(const Stretch& s) const {
-    struct Count {
-      size_t in_a = 0, in_b = 0, a = 0, b = 0;
-    };
-    std::unordered_map<std::string_view, Count> counts;
-    counts.reserve(s.a_end - s.a_begin);
-    for (size_t i = s.a_begin; i < s.a_end; ++i) {
-      Count& c = counts[a_[i]];
-      ++c.in_a;
-      c.a = i;
-    }
+  std::vector<std::pair<size_t, size_t>> UniqueAnchors(const Stretch& s) {
+    for (size_t i = s.a_begin; i < s.a_end; ++i) ++counts_[a_[i]].in_a;
     for (size_t j = s.b_begin; j < s.b_end; ++j) {
-      auto it = counts.find(b_[j]);
-      if (it == counts.end()) continue;
-      ++it->second.in_b;
-      it->second.b = j;
+      Count& c = counts_[b_[j]];
+      ++c.in_b;
+      c.b = j;
     }
     std::vector<std::pair<size_t, size_t>> pairs;
     for (size_t i = s.a_begin; i < s.a_end; ++i) {
-      const Count& c = counts.find(a_[i])->second;
+      const Count& c = counts_[a_[i]];
       if (c.in_a == 1 && c.in_b == 1) pairs.emplace_back(i, c.b);
     }
+    // Ready for the next stretch.
+    for (size_t i = s.a_begin; i < s.a_end; ++i) counts_[a_[i]] = {};
+    for (size_t j = s.b_begin; j < s.b_end; ++j) counts_[b_[j]] = {};
     // Longest increasing run of the b indexes, by patience sorting: tops[k]
     // is the pair ending the best run of length k + 1 found so far.
     std::vector<size_t> tops, previous(pairs.size());
@@ -167,8 +194,14 @@ class Differ {
     }
   }
 
-  const Lines& a_;
-  const Lines& b_;
+  // How often a line occurs in each side of a stretch, and where in `b`.
+  struct Count {
+    uint32_t in_a = 0, in_b = 0;
+    size_t b = 0;
+  };
+
+  Ids a_, b_;
+  std::vector<Count> counts_;  // by line number; all zero between stretches
   std::vector<Change> changes_;
 };
 
@@ -199,6 +232,9 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   const std::vector<Change> changes = Differ(a, b).Run();
 
   std::string out = "--- " + std::string(name) + "\n+++ " + std::string(name) + "\n";
+  // At most every line of both sides, with its mark; untouched pages of a
+  // large reservation cost nothing.
+  out.reserve(out.size() + before.size() + after.size() + a.size() + b.size());
   for (size_t c = 0; c < changes.size();) {
     size_t last = c;
     while (last + 1 < changes.size() &&
