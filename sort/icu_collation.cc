@@ -1,12 +1,10 @@
 #include "icu_collation.h"
 
-#include <unicode/ucol.h>
-#include <unicode/uiter.h>
-#include <unicode/ustring.h>
-
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
+
+#include "icu_library.h"
 
 namespace quorvel {
 namespace {
@@ -50,8 +48,8 @@ void DecodeUtf8(std::string_view line, std::u16string* out) {
   out->resize(line.size());
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out->data(), static_cast<int32_t>(out->size()), &length, line.data(),
-                       static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
+  Icu().u_strFromUTF8WithSub(out->data(), static_cast<int32_t>(out->size()), &length, line.data(),
+                             static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) throw std::runtime_error("UTF-8 decoding failed");
   out->resize(static_cast<size_t>(length));
 }
@@ -60,16 +58,16 @@ void DecodeUtf8(std::string_view line, std::u16string* out) {
 void AppendFoldedUtf8(const std::u16string& text, std::string* out) {
   UErrorCode status = U_ZERO_ERROR;
   std::u16string folded(text.size() * 3 + 1, u'\0');
-  int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
-                            static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+  int32_t n = Icu().u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
+                                  static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
   if (U_FAILURE(status)) throw std::runtime_error("case folding failed");
   status = U_ZERO_ERROR;
   int32_t bytes = 0;
-  u_strToUTF8(nullptr, 0, &bytes, folded.data(), n, &status);
+  Icu().u_strToUTF8(nullptr, 0, &bytes, folded.data(), n, &status);
   status = U_ZERO_ERROR;
   size_t start = out->size();
   out->resize(start + static_cast<size_t>(bytes));
-  u_strToUTF8(out->data() + start, bytes, nullptr, folded.data(), n, &status);
+  Icu().u_strToUTF8(out->data() + start, bytes, nullptr, folded.data(), n, &status);
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
     throw std::runtime_error("UTF-8 encoding failed");
   }
@@ -86,26 +84,27 @@ IcuCollator::IcuCollator(bool natural) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parse_error;
   const std::u16string& rules = TailoringRules();
-  collator_ = ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
-                             UCOL_SECONDARY, &parse_error, &status);
+  collator_ = Icu().ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
+                                   UCOL_SECONDARY, &parse_error, &status);
   if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("cannot open the collator: ") + u_errorName(status));
+    throw std::runtime_error(std::string("cannot open the collator: ") + Icu().u_errorName(status));
   }
-  ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-  ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, natural ? UCOL_ON : UCOL_OFF, &status);
+  Icu().ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+  Icu().ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, natural ? UCOL_ON : UCOL_OFF, &status);
   if (U_FAILURE(status)) {
-    ucol_close(collator_);
-    throw std::runtime_error(std::string("cannot set up the collator: ") + u_errorName(status));
+    Icu().ucol_close(collator_);
+    throw std::runtime_error(std::string("cannot set up the collator: ") +
+                             Icu().u_errorName(status));
   }
 }
 
-IcuCollator::~IcuCollator() { ucol_close(collator_); }
+IcuCollator::~IcuCollator() { Icu().ucol_close(collator_); }
 
 std::unique_ptr<IcuCollator> IcuCollator::Clone() const {
   UErrorCode status = U_ZERO_ERROR;
-  UCollator* copy = ucol_clone(collator_, &status);
+  UCollator* copy = Icu().ucol_clone(collator_, &status);
   if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("cannot copy the collator: ") + u_errorName(status));
+    throw std::runtime_error(std::string("cannot copy the collator: ") + Icu().u_errorName(status));
   }
   return std::unique_ptr<IcuCollator>(new IcuCollator(copy));
 }
@@ -122,17 +121,17 @@ KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, si
   UCharIterator iter;
   thread_local std::u16string text;
   if (encoding == TextEncoding::kUtf8) {
-    uiter_setUTF8(&iter, line.data(), static_cast<int32_t>(line.size()));
+    Icu().uiter_setUTF8(&iter, line.data(), static_cast<int32_t>(line.size()));
   } else {
     text = DecodeWindows1252(line);
-    uiter_setString(&iter, text.data(), static_cast<int32_t>(text.size()));
+    Icu().uiter_setString(&iter, text.data(), static_cast<int32_t>(text.size()));
   }
   thread_local std::vector<std::uint8_t> bytes;
   bytes.assign(skip + kKeyPrefixBytes, 0);
   std::uint32_t state[2] = {0, 0};
   UErrorCode status = U_ZERO_ERROR;
-  ucol_nextSortKeyPart(collator_, &iter, state, bytes.data(), static_cast<int32_t>(bytes.size()),
-                       &status);
+  Icu().ucol_nextSortKeyPart(collator_, &iter, state, bytes.data(),
+                             static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) throw std::runtime_error("cannot compute a collation key");
   const std::uint8_t* part = bytes.data() + skip;
   KeyPrefix prefix{0, 0};
@@ -158,11 +157,11 @@ void IcuCollator::AppendKey(std::string_view line, TextEncoding encoding, std::s
   out->resize(start + room);
   auto* key = reinterpret_cast<uint8_t*>(out->data() + start);
   auto size = static_cast<size_t>(
-      ucol_getSortKey(collator_, text.data(), length, key, static_cast<int32_t>(room)));
+      Icu().ucol_getSortKey(collator_, text.data(), length, key, static_cast<int32_t>(room)));
   if (size > room) {
     out->resize(start + size);
     key = reinterpret_cast<uint8_t*>(out->data() + start);
-    ucol_getSortKey(collator_, text.data(), length, key, static_cast<int32_t>(size));
+    Icu().ucol_getSortKey(collator_, text.data(), length, key, static_cast<int32_t>(size));
   }
   if (size == 0) throw std::runtime_error("cannot compute a collation key");
   out->resize(start + size);

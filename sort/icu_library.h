@@ -1,0 +1,38 @@
+#pragma once
+
+#include <unicode/ucol.h>
+#include <unicode/uiter.h>
+#include <unicode/ustring.h>
+
+namespace quorvel {
+
+// The ICU functions that the collation calls.
+#define QUORVEL_ICU_FUNCTIONS(X) \
+  X(u_errorName)                 \
+  X(u_strFoldCase)               \
+  X(u_strFromUTF8WithSub)        \
+  X(u_strToUTF8)                 \
+  X(ucol_clone)                  \
+  X(ucol_close)                  \
+  X(ucol_getSortKey)             \
+  X(ucol_nextSortKeyPart)        \
+  X(ucol_openRules)              \
+  X(ucol_setAttribute)           \
+  X(uiter_setString)             \
+  X(uiter_setUTF8)
+
+// Pointers to those functions, under their own names.
+struct IcuLibrary {
+#define QUORVEL_ICU_POINTER(name) decltype(&::name) name;
+  QUORVEL_ICU_FUNCTIONS(QUORVEL_ICU_POINTER)
+#undef QUORVEL_ICU_POINTER
+};
+
+// ICU's functions. Where ICU is a shared library (QUORVEL_ICU_ON_DEMAND),
+// its libraries are loaded on the first call, so a run that compares only
+// ASCII lines never loads them. Throws std::runtime_error "cannot load
+// ICU: REASON" when a library or a function is missing; a later call tries
+// again.
+const IcuLibrary& Icu();
+
+}  // namespace quorvel
