@@ -68,6 +68,87 @@ quorvel-check)
   run_hook pre-commit try-repo "$hooks" quorvel-check --all-files
   [ $status -eq 0 ] || fail "the hook failed on sorted units"
   ;;
+quorvel-sort)
+  unit Sorted.pas '\n' Button1 Edit1
+  unit Unsorted.PAS '\n' Edit1 Button1
+  unit Crlf.pp '\r\n' Edit1 Button1
+  unit notes.txt '\n' Edit1 Button1
+  git -C "$repo" add .
+  sorted_before=$(cd "$repo" && stat -c '%i %Y' Sorted.pas)
+  notes_before=$(sha256sum <"$repo/notes.txt")
+  run_hook pre-commit try-repo "$hooks" quorvel-sort --all-files
+  [ $status -eq 1 ] || fail "the hook exited with $status, not 1, after sorting Unsorted.PAS"
+  grep -qx -- '- files were modified by this hook' <<<"$out" || fail "pre-commit saw no change"
+  for line in 'Unsorted.PAS: sorted' 'Crlf.pp: sorted' 'Sorted.pas: already sorted'; do
+    grep -qx -- "$line" <<<"$out" || fail "the hook did not print '$line'"
+  done
+  # Each unit sorted with its own line ends, the last line still without one.
+  for file in Unsorted.PAS:'\n' Crlf.pp:'\r\n'; do
+    name=${file%%:*}
+    unit expected "${file#*:}" Button1 Edit1
+    cmp -s "$repo/expected" "$repo/$name" || fail "$name is not sorted with its line ends kept"
+    rm "$repo/expected"
+  done
+  [ "$(cd "$repo" && stat -c '%i %Y' Sorted.pas)" = "$sorted_before" ] ||
+    fail "the hook rewrote Sorted.pas, which was in order"
+  [ "$(sha256sum <"$repo/notes.txt")" = "$notes_before" ] || fail "the hook changed notes.txt"
+  backups=$(cd "$repo" && find . -path ./.git -prune -o -iname '*.bak' -print)
+  [ -z "$backups" ] || fail "the hook left backups: $backups"
+
+  git -C "$repo" add .
+  run_hook pre-commit try-repo "$hooks" quorvel-sort --all-files
+  [ $status -eq 0 ] || fail "the hook failed on units it had sorted"
+  ;;
+readme)
+  # The configuration the README shows, with this repository as its URL: its
+  # rev must be a commit here that has both hooks (one is commented out).
+  if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1 ||
+    [ "$(git -C "$source_dir" rev-parse --is-shallow-repository)" = true ]; then
+    echo "skipped: $source_dir has no full git history to find the README's rev in"
+    exit 77
+  fi
+  config=$(awk '/^```yaml$/ { inside = 1; block = ""; next }
+    inside && /^```$/ { inside = 0; if (block ~ /repos:/) { printf "%s", block; exit } }
+    inside { block = block $0 "\n" }' "$source_dir/README.md")
+  [ -n "$config" ] || fail "README.md shows no pre-commit configuration"
+  rev=$(sed -n 's/^ *rev: *//p' <<<"$config")
+  git -C "$source_dir" cat-file -e "$rev^{commit}" 2>/dev/null ||
+    fail "the README's rev '$rev' is no commit of this repository"
+  sed "s|^\( *- repo: \).*|\1$source_dir|" <<<"$config" >"$repo/.pre-commit-config.yaml"
+  unit Unsorted.pas '\r\n' Edit1 Button1
+  git -C "$repo" add .
+
+  # has_both_hooks REV: the hooks file at REV declares both hooks.
+  has_both_hooks() {
+    local ids
+    ids=$(git -C "$source_dir" show "$1:.pre-commit-hooks.yaml" | sed -n 's/^- id: //p')
+    [ "$ids" = $'quorvel-check\nquorvel-sort' ] || fail "the hooks at $1 are: $ids"
+  }
+  has_both_hooks "$rev"
+  # run_config: pre-commit fails the commit of an unsorted unit once, as the
+  # hook sorts it, then passes.
+  run_config() {
+    run_hook pre-commit run --all-files
+    [ $status -eq 1 ] || fail "pre-commit run exited with $status on an unsorted unit"
+    grep -q '^quorvel-sort\.*Failed$' <<<"$out" || fail "quorvel-sort did not run"
+    grep -qx 'Unsorted.pas: sorted' <<<"$out" || fail "quorvel-sort did not sort Unsorted.pas"
+    git -C "$repo" add .
+    run_hook pre-commit run --all-files
+    [ $status -eq 0 ] || fail "pre-commit run failed on the unit it had sorted"
+  }
+  run_config
+
+  # autoupdate moves the rev to this repository's newest commit or tag.
+  run_hook pre-commit autoupdate
+  [ $status -eq 0 ] || fail "pre-commit autoupdate exited with $status"
+  new_rev=$(sed -n 's/^ *rev: *//p' "$repo/.pre-commit-config.yaml")
+  [ -n "$new_rev" ] && git -C "$source_dir" cat-file -e "$new_rev^{commit}" 2>/dev/null ||
+    fail "autoupdate set the rev to '$new_rev', which is no commit of this repository"
+  has_both_hooks "$new_rev"
+  unit Unsorted.pas '\r\n' Edit1 Button1
+  git -C "$repo" add .
+  run_config
+  ;;
 *) fail "unknown case $case" ;;
 esac
 echo "ok"
