@@ -12,6 +12,7 @@ DEPS_TEST = build window test package bench windows
 DEPS_PACKAGE = build window package
 DEPS_BENCH = build window bench
 DEPS_FUZZ = build fuzz
+DEPS_WINDOWS = build windows
 
 # $(call configure,FLAGS) configures $(BUILD) with FLAGS. A build folder that
 # a target other than `make test` makes first leaves the tests out, since
@@ -19,7 +20,18 @@ DEPS_FUZZ = build fuzz
 configure = cmake -S . -B $(BUILD) -G Ninja -DQUORVEL_WERROR=$(WERROR) $(1) $(CMAKE_FLAGS) >/dev/null
 no_tests_at_first = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TESTS=OFF)
 
-.PHONY: all deps build test run install bench fuzz screenshot package clean
+# The 64-bit Windows cross build, in its own folder with its own static ICU
+# (built once) and its own Wine prefix.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_CMAKE_FLAGS ?=
+windows_build = scripts/install-deps $(DEPS_WINDOWS) && \
+  JOBS=$(JOBS) scripts/build-icu-windows $(WINDOWS_BUILD)/icu && \
+  cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+    -DQUORVEL_ICU_ROOT=$(abspath $(WINDOWS_BUILD))/icu/install -DQUORVEL_BUILD_UI=OFF \
+    -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WERROR=$(WERROR) $(WINDOWS_CMAKE_FLAGS) >/dev/null && \
+  cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+.PHONY: all deps build test run install bench fuzz screenshot package clean windows
 
 all: build
 
@@ -36,6 +48,7 @@ test:
 	@$(call configure,-DQUORVEL_BUILD_TESTS=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(windows_build)
 
 # Says so before anything is installed or built when there is no display.
 run:
@@ -68,5 +81,8 @@ package:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && cpack -G DEB
 
+windows:
+	@$(windows_build)
+
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(WINDOWS_BUILD)

@@ -6,12 +6,14 @@
 
 #include "cli/command_line.h"
 #include "cli/sort_tool.h"
+#include "cli/utf8_console.h"
 #include "generated/version.h"
 
 int main(int argc, char** argv) {
   using quorvel::CommandLine;
-  const CommandLine line =
-      quorvel::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args = quorvel::Utf8Arguments(argc, argv);
+  quorvel::UseUtf8StandardStreams();
+  const CommandLine line = quorvel::ParseCommandLine({args.begin() + 1, args.end()});
   switch (line.action) {
     case CommandLine::Action::kHelp:
       std::cout << quorvel::HelpText() << std::flush;

@@ -84,14 +84,6 @@ void Walk(const std::string& directory, const std::vector<std::string>& excludes
 
 }  // namespace
 
-bool HasUnitExtension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const char* extension = name.c_str() + dot + 1;
-  return ::strcasecmp(extension, "pas") == 0 || ::strcasecmp(extension, "pp") == 0 ||
-         ::strcasecmp(extension, "dpr") == 0;
-}
-
 std::vector<std::string> FindUnits(const std::string& directory,
                                    const std::vector<std::string>& excludes,
                                    const DirectoryError& on_error) {

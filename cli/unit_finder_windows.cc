@@ -1,0 +1,119 @@
+// The directory walk on Windows: FindFirstFileExW over UTF-16 names, in the
+// long form, and the shell's wildcards (PathMatchSpecW) for the excludes.
+#include <windows.h>
+// After windows.h, which it needs:
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "cli/unit_finder.h"
+
+namespace quorvel {
+namespace {
+
+// Directories that tools fill with copies of units, not units of their own.
+constexpr const wchar_t* kCopyDirectories[] = {L"__history", L"__recovery", L"backup"};
+
+bool IsCopyDirectory(const std::wstring& name) {
+  return std::any_of(std::begin(kCopyDirectories), std::end(kCopyDirectories),
+                     [&](const wchar_t* copies) { return _wcsicmp(name.c_str(), copies) == 0; });
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const int size = static_cast<int>(utf8.size());
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// `directory` in the long form, so that any depth can be walked.
+std::wstring LongForm(const std::wstring& directory) {
+  if (directory.starts_with(L"\\\\?\\")) return directory;
+  DWORD length = GetFullPathNameW(directory.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return directory;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(directory.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return directory;
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool Excluded(const std::wstring& name, const std::wstring& path,
+              const std::vector<std::wstring>& excludes) {
+  return std::any_of(excludes.begin(), excludes.end(), [&](const std::wstring& glob) {
+    return PathMatchSpecW(name.c_str(), glob.c_str()) || PathMatchSpecW(path.c_str(), glob.c_str());
+  });
+}
+
+std::wstring Join(const std::wstring& directory, const std::wstring& name) {
+  const bool separated =
+      !directory.empty() && (directory.back() == L'\\' || directory.back() == L'/');
+  return separated ? directory + name : directory + L"\\" + name;
+}
+
+// Appends the units below `directory` to *units.
+void Walk(const std::wstring& directory, const std::vector<std::wstring>& excludes,
+          const DirectoryError& on_error, std::vector<std::string>* units) {
+  // The entries worth a look, each with whether it is a directory; read
+  // whole before going deeper, so that one search is open at a time.
+  std::vector<std::pair<std::wstring, bool>> entries;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW((LongForm(directory) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    on_error(Utf8(directory), static_cast<int>(GetLastError()));
+    return;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    const DWORD attributes = found.dwFileAttributes;
+    // Hidden entries, and links and junctions of any kind, are left out.
+    if (name[0] == L'.' || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    const bool is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (is_directory ? !IsCopyDirectory(name) : HasUnitExtension(Utf8(name))) {
+      entries.emplace_back(name, is_directory);
+    }
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    on_error(Utf8(directory), static_cast<int>(error));
+    return;
+  }
+  // In the byte order of the names' UTF-8, as elsewhere.
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return Utf8(a.first) < Utf8(b.first); });
+  for (const auto& [name, is_directory] : entries) {
+    const std::wstring path = Join(directory, name);
+    if (Excluded(name, path, excludes)) continue;
+    if (is_directory) {
+      Walk(path, excludes, on_error, units);
+    } else {
+      units->push_back(Utf8(path));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> FindUnits(const std::string& directory,
+                                   const std::vector<std::string>& excludes,
+                                   const DirectoryError& on_error) {
+  std::vector<std::wstring> wide_excludes;
+  for (const std::string& glob : excludes) wide_excludes.push_back(Wide(glob));
+  std::vector<std::string> units;
+  Walk(Wide(directory), wide_excludes, on_error, &units);
+  return units;
+}
+
+}  // namespace quorvel

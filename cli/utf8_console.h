@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// The program's arguments as UTF-8. On Windows they are read from the system
+// as UTF-16, whatever the code page; elsewhere they are argv as given.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Sets standard output and error up for UTF-8 text. On Windows a console gets
+// the text as UTF-16, so that every character shows; a file or pipe gets the
+// UTF-8 bytes unchanged, with LF line ends as elsewhere. Elsewhere a no-op.
+void UseUtf8StandardStreams();
+
+}  // namespace quorvel
