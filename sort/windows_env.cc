@@ -3,49 +3,75 @@
 #include <windows.h>
 
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "env.h"
+#include "windows_interrupt_cleanup.h"
 
 namespace quorvel {
 namespace {
 
-// `name` as a UTF-16 path for the wide API: absolute, in the long form. False
-// when `name` is not valid UTF-8 or cannot be made absolute.
-bool WidePath(const std::string& name, std::wstring* wide) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
-  const int size = static_cast<int>(name.size());
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-  if (n <= 0) return false;
-  std::wstring relative(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, relative.data(), n);
-  if (relative.starts_with(L"\\\\?\\") || relative.starts_with(L"\\\\.\\")) {
-    *wide = std::move(relative);
-    return true;
-  }
-  DWORD length = GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return false;
-  std::wstring full(length, L'\0');
-  length = GetFullPathNameW(relative.c_str(), length, full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return false;
-  full.resize(length);
-  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
-    *wide = std::move(full);  // a device such as CON or NUL
-  } else if (full.starts_with(L"\\\\")) {
-    *wide = L"\\\\?\\UNC\\" + full.substr(2);
-  } else {
-    *wide = L"\\\\?\\" + full;
-  }
-  return true;
-}
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A UTF-16 string as UTF-8.
-std::string Utf8(const std::wstring& wide) {
+std::string Utf8(std::wstring_view wide) {
   const int size = static_cast<int>(wide.size());
   int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
   if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
   return out;
+}
+
+// The failure that `error` (a GetLastError() code) stands for.
+Status ErrorStatus(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring_view message(text != nullptr ? text : L"", n);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L'.' || message.back() == L' ')) {
+    message.remove_suffix(1);
+  }
+  SystemReason reason{static_cast<int>(error), Utf8(message)};
+  if (text != nullptr) LocalFree(text);
+  if (reason.text.empty()) reason.text = "Windows error " + std::to_string(error);
+  return Status::Failure(std::move(reason));
+}
+
+// ErrorStatus(GetLastError()) when `succeeded` is false, success otherwise.
+Status Check(bool succeeded) { return succeeded ? Status() : ErrorStatus(GetLastError()); }
+
+// `name` as a UTF-16 path for the wide API: absolute, in the long form.
+// Fails when `name` is not valid UTF-8 or cannot be made absolute.
+Status WidePath(const std::string& name, std::wstring* wide) {
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    return ErrorStatus(ERROR_INVALID_NAME);
+  }
+  const int size = static_cast<int>(name.size());
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+  if (n <= 0) return ErrorStatus(ERROR_NO_UNICODE_TRANSLATION);
+  std::wstring given(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, given.data(), n);
+  if (given.starts_with(L"\\\\?\\") || given.starts_with(L"\\\\.\\")) {
+    *wide = std::move(given);
+    return {};
+  }
+  DWORD length = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return ErrorStatus(GetLastError());
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return ErrorStatus(GetLastError());
+  full.resize(length);
+  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
+    *wide = std::move(full);  // a device, such as CON or NUL
+  } else if (full.starts_with(L"\\\\")) {
+    *wide = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    *wide = L"\\\\?\\" + full;
+  }
+  return {};
 }
 
 // Closes a handle when it goes.
@@ -64,11 +90,35 @@ class Handle {
   HANDLE h_;
 };
 
-// Opens `name` for its attributes only; folders too.
-HANDLE OpenForInfo(const std::wstring& name) {
-  return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// Opens `name` to describe it: folders too, and with kNoFollow a link itself.
+HANDLE OpenForInfo(const std::wstring& name, Links links) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (links == Links::kNoFollow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags,
+                     nullptr);
+}
+
+// FileInfo of an open file. Files have no numeric owner here; write
+// permission is the read-only attribute's absence.
+std::optional<FileInfo> Describe(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION by_handle;
+  if (!GetFileInformationByHandle(file, &by_handle)) return std::nullopt;
+  const DWORD attributes = by_handle.dwFileAttributes;
+  FileInfo info;
+  // NTFS ignores case, so a file is named by its volume and its index.
+  info.device = by_handle.dwVolumeSerialNumber;
+  info.inode = (std::uint64_t{by_handle.nFileIndexHigh} << 32) | by_handle.nFileIndexLow;
+  info.size = (std::uint64_t{by_handle.nFileSizeHigh} << 32) | by_handle.nFileSizeLow;
+  const std::uint64_t ticks = (std::uint64_t{by_handle.ftLastWriteTime.dwHighDateTime} << 32) |
+                              by_handle.ftLastWriteTime.dwLowDateTime;
+  info.modified_ns = static_cast<std::int64_t>(ticks) * 100;  // 100 ns ticks since 1601
+  info.links = by_handle.nNumberOfLinks;
+  info.symlink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  info.regular = !info.symlink && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 GetFileType(file) == FILE_TYPE_DISK;
+  info.writable = !info.symlink && !(attributes & FILE_ATTRIBUTE_READONLY);
+  info.mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  return info;
 }
 
 class WindowsWritableFile final : public WritableFile {
@@ -78,23 +128,38 @@ class WindowsWritableFile final : public WritableFile {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
   }
 
-  bool Append(std::string_view data) override {
+  Status Append(std::string_view data) override {
     while (!data.empty()) {
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), 1u << 30));
       DWORD written = 0;
-      if (!WriteFile(h_, data.data(), chunk, &written, nullptr) || written == 0) return false;
+      if (!WriteFile(h_, data.data(), chunk, &written, nullptr)) return ErrorStatus(GetLastError());
+      if (written == 0) return ErrorStatus(ERROR_WRITE_FAULT);
       data.remove_prefix(written);
     }
-    return true;
+    return {};
   }
 
-  bool Sync() override { return FlushFileBuffers(h_) != 0; }
+  Status Sync() override { return Check(FlushFileBuffers(h_) != 0); }
 
-  bool Close() override {
+  Status Close() override {
     HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(h) != 0;
+    return Check(CloseHandle(h) != 0);
   }
+
+  // Only the owner's write bit has a match: the read-only attribute.
+  Status SetMode(unsigned mode) override {
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(h_, FileBasicInfo, &basic, sizeof basic)) {
+      return ErrorStatus(GetLastError());
+    }
+    DWORD attributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (!(mode & 0200)) attributes |= FILE_ATTRIBUTE_READONLY;
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return Check(SetFileInformationByHandle(h_, FileBasicInfo, &basic, sizeof basic) != 0);
+  }
+
+  Status SetOwner(const FileOwner&) override { return {}; }
 
  private:
   HANDLE h_;
@@ -102,99 +167,119 @@ class WindowsWritableFile final : public WritableFile {
 
 class WindowsEnv final : public Env {
  public:
-  bool ReadFile(const std::string& name, std::string* contents) override {
+  Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override {
     std::wstring path;
-    if (!WidePath(name, &path)) return false;
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS; devices and
-    // pipes are no disk files.
-    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
-    contents->clear();
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
+    if (Status status = WidePath(name, &path); !status.ok()) return status;
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
+    if (!file.valid()) return ErrorStatus(GetLastError());
+    std::optional<FileInfo> described = Describe(file.get());
+    if (!described) return ErrorStatus(GetLastError());
+    if (!described->regular) return Status::Failure({0, "Not a regular file"});
+    *info = *described;
+    // One byte more than the size said, to see a file that grew.
+    contents->resize(static_cast<size_t>(info->size) + 1);
+    size_t filled = 0;
+    while (filled < contents->size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(contents->size() - filled, 1u << 30));
       DWORD n = 0;
-      if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-        return false;
+      if (!::ReadFile(file.get(), contents->data() + filled, chunk, &n, nullptr)) {
+        return ErrorStatus(GetLastError());
       }
-      if (n == 0) return true;
-      contents->append(buffer.data(), n);
+      if (n == 0) break;
+      filled += n;
     }
+    contents->resize(filled);
+    return {};
   }
 
-  std::unique_ptr<WritableFile> NewTempFile(const std::string& dir, const std::string& prefix,
-                                            unsigned /*mode*/, std::string* path) override {
-    // Permission bits have no match here: the file gets the folder's
-    // inherited security, and ReplaceFileW gives it the target's.
+  Status NewTempFile(const std::string& dir, const std::string& prefix,
+                     std::unique_ptr<WritableFile>* file, std::string* path) override {
     std::string base = dir.empty() ? std::string(".") : dir;
-    if (base.back() != '\\' && base.back() != '/') base += '\\';
+    // "C:" is drive C's current folder, and takes no separator.
+    if (base.back() != '\\' && base.back() != '/' && base.back() != ':') base += '\\';
     base += prefix;
     std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
+    DWORD error = ERROR_FILE_EXISTS;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
       static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
       std::string name = base;
-      for (int k = 0; k < 8; ++k) name += kDigits[random() % 36];
-      name += ".tmp";
+      for (int k = 0; k < 6; ++k) name += kDigits[random() % 36];
       std::wstring wide;
-      if (!WidePath(name, &wide)) return nullptr;
-      // CREATE_NEW fails on any existing file or link of that name.
-      HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
+      if (Status status = WidePath(name, &wide); !status.ok()) return status;
+      CreateRegisteredTempFile([&]() -> std::wstring {
+        // CREATE_NEW fails on any existing file or link of that name. The
+        // share mode lets an interruption remove the file while it is open.
+        handle = CreateFileW(wide.c_str(), GENERIC_WRITE | GENERIC_READ | DELETE, FILE_SHARE_DELETE,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        return handle == INVALID_HANDLE_VALUE ? std::wstring() : wide;
+      });
+      if (handle != INVALID_HANDLE_VALUE) {
         *path = name;
-        return std::make_unique<WindowsWritableFile>(h);
+        *file = std::make_unique<WindowsWritableFile>(handle);
+        return {};
       }
-      if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    return nullptr;
+    return ErrorStatus(error);
   }
 
-  bool RenameFile(const std::string& from, const std::string& to) override {
+  // ReplaceFileW keeps more of the target: its attributes, security,
+  // creation time and streams. A new target, a link at the target (which is
+  // itself replaced) or a file system without ReplaceFileW gets a
+  // write-through move instead.
+  Status RenameFile(const std::string& from, const std::string& to) override {
     std::wstring source, target;
-    if (!WidePath(from, &source) || !WidePath(to, &target)) return false;
-    // ReplaceFileW keeps the target's attributes, security, creation time
-    // and streams; where it cannot (a new target, a file system without
-    // support), a write-through move replaces the file in one step.
-    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr)) {
-      return true;
-    }
-    return MoveFileExW(source.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (Status status = WidePath(from, &source); !status.ok()) return status;
+    if (Status status = WidePath(to, &target); !status.ok()) return status;
+    DWORD error = ERROR_SUCCESS;
+    FinishRegisteredTempFile(source, [&] {
+      const DWORD attributes = GetFileAttributesW(target.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+          ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       nullptr, nullptr)) {
+        return true;
+      }
+      if (MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+      }
+      error = GetLastError();
+      return false;
+    });
+    return error == ERROR_SUCCESS ? Status() : ErrorStatus(error);
   }
 
-  bool RemoveFile(const std::string& name) override {
+  Status RemoveFile(const std::string& name) override {
     std::wstring path;
-    return WidePath(name, &path) && DeleteFileW(path.c_str()) != 0;
+    if (Status status = WidePath(name, &path); !status.ok()) return status;
+    DWORD error = ERROR_SUCCESS;
+    FinishRegisteredTempFile(path, [&] {
+      if (!DeleteFileW(path.c_str())) error = GetLastError();
+      return true;  // unregistered either way, as on POSIX
+    });
+    return error == ERROR_SUCCESS ? Status() : ErrorStatus(error);
   }
 
-  std::optional<FileInfo> Stat(const std::string& name) override {
+  std::optional<FileInfo> Stat(const std::string& name, Links links) override {
     std::wstring path;
-    if (!WidePath(name, &path)) return std::nullopt;
-    Handle file(OpenForInfo(path));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file.valid() || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-    // NTFS ignores case, so a file is named by its volume and its index.
-    FileInfo result;
-    result.device = info.dwVolumeSerialNumber;
-    result.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    result.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    result.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                     GetFileType(file.get()) == FILE_TYPE_DISK;
-    return result;
+    if (!WidePath(name, &path).ok()) return std::nullopt;
+    Handle file(OpenForInfo(path, links));
+    if (!file.valid()) return std::nullopt;
+    return Describe(file.get());
   }
 
   std::string ResolveLinks(const std::string& name) override {
     std::wstring path;
-    if (!WidePath(name, &path)) return name;
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (!WidePath(name, &path).ok()) return name;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       return name;
     }
-    Handle file(OpenForInfo(path));
+    Handle file(OpenForInfo(path, Links::kFollow));
     if (!file.valid()) return name;
     DWORD length = GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
     if (length == 0) return name;
@@ -205,9 +290,9 @@ class WindowsEnv final : public Env {
     return Utf8(final_path);
   }
 
-  // NTFS journals the rename, and MOVEFILE_WRITE_THROUGH waits for it; a
-  // folder has no handle to flush.
-  void SyncDir(const std::string&) override {}
+  // A folder's entries need no flush of their own: NTFS journals the rename,
+  // and MOVEFILE_WRITE_THROUGH returns once it is done.
+  Status SyncDir(const std::string&) override { return {}; }
 };
 
 }  // namespace
