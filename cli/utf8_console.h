@@ -11,7 +11,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // Sets standard output and error up for UTF-8 text. On Windows a console gets
 // the text as UTF-16, so that every character shows; a file or pipe gets the
-// UTF-8 bytes unchanged, with LF line ends as elsewhere. Elsewhere a no-op.
+// UTF-8 bytes unchanged, with LF line ends as elsewhere; standard input is
+// read as bytes, CR LF included. Elsewhere a no-op.
 void UseUtf8StandardStreams();
 
 }  // namespace quorvel

@@ -109,6 +109,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 }
 
 void UseUtf8StandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);  // a unit on standard input keeps its CR LF
   SetUp(std::cout, STD_OUTPUT_HANDLE, stdout);
   SetUp(std::cerr, STD_ERROR_HANDLE, stderr);
 }
