@@ -12,6 +12,7 @@
 
 #include "ascii_collation.h"
 #include "icu_collation.h"
+#include "large_array.h"
 #include "parallel.h"
 
 namespace quorvel {
@@ -68,7 +69,7 @@ size_t SharedLead(const std::vector<std::string_view>& lines) {
 // each made of whole runs of equal prefixes, on several threads when there
 // are many items.
 template <typename Item, typename Refine>
-void ForRuns(std::vector<Item>& items, const Refine& refine) {
+void ForRuns(LargeArray<Item>& items, const Refine& refine) {
   Item* const first = items.data();
   const size_t count = items.size();
   // Cut about every kGrain items, moved on to where a run starts.
@@ -87,7 +88,7 @@ void ForRuns(std::vector<Item>& items, const Refine& refine) {
 // the line it stands for, so the lines are put in order by independent
 // reads rather than by chasing a permutation.
 template <typename Item>
-void Gather(std::vector<std::string_view>& lines, std::vector<Item>& items) {
+void Gather(std::vector<std::string_view>& lines, LargeArray<Item>& items) {
   static_assert(sizeof(Item) == sizeof(std::string_view));
   static_assert(std::is_trivially_copyable_v<std::string_view>);
   ForPieces(items.size(), [&](size_t begin, size_t end) {
@@ -160,7 +161,7 @@ bool SortAscii(std::vector<std::string_view>& lines) {
   // Bytes every line shares weigh the same in every line, so the cached
   // weights start after them (mostly the indentation).
   const size_t lead = SharedLead(lines);
-  std::vector<PrefixItem> items(lines.size());
+  LargeArray<PrefixItem> items(lines.size());
   std::atomic<bool> ascii{true};
   ForPieces(lines.size(), [&](size_t begin, size_t end) {
     bool all = true;
@@ -209,7 +210,7 @@ size_t SharedBlanks(const std::vector<std::string_view>& lines) {
 void SortByKeys(std::vector<std::string_view>& lines, const IcuCollator& collator,
                 TextEncoding encoding) {
   const size_t lead = SharedBlanks(lines);
-  std::vector<PrefixItem> items(lines.size());
+  LargeArray<PrefixItem> items(lines.size());
   // Each thread gets a copy of the collator: ICU's collators are not to be
   // shared between threads.
   parallel::PerThread<std::unique_ptr<IcuCollator>> copies;

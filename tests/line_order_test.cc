@@ -266,7 +266,7 @@ std::vector<size_t> KeyOrder(const std::vector<std::string>& lines, TextEncoding
 
 struct BlockCase {
   const char* name;
-  size_t lines;  // at least 32,768 takes the path that sorts on several threads
+  size_t lines;  // from 32,768 on several threads; from 131,072 in huge pages
   TextEncoding encoding;
   bool ascii;  // only ASCII lines (the fast path), else 1 in 5 has accents
   bool repetitive = false;
@@ -313,6 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BlockCase{"AsciiOnSeveralThreads", 40'000, TextEncoding::kUtf8, true},
         BlockCase{"AsciiRepetitiveOnSeveralThreads", 40'000, TextEncoding::kUtf8, true, true},
+        BlockCase{"AsciiInHugePages", 140'000, TextEncoding::kUtf8, true},
+        BlockCase{"Utf8InHugePages", 140'000, TextEncoding::kUtf8, false},
         BlockCase{"Utf8", 2'000, TextEncoding::kUtf8, false},
         BlockCase{"Utf8Repetitive", 2'000, TextEncoding::kUtf8, false, true},
         BlockCase{"Utf8OnSeveralThreads", 40'000, TextEncoding::kUtf8, false},

@@ -1,0 +1,44 @@
+#include "large_array.h"
+
+#include <cstdlib>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
+
+namespace quorvel {
+namespace {
+
+// Smaller amounts come from the heap: huge pages only pay off for more.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+  if (bytes >= kHugePage) {
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    // Only a request: without huge pages the memory is still there.
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    return memory;
+  }
+#endif
+  void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+void FreeLarge(void* memory, std::size_t bytes) {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+  if (bytes >= kHugePage) {
+    ::munmap(memory, bytes);
+    return;
+  }
+#endif
+  (void)bytes;
+  std::free(memory);
+}
+
+}  // namespace quorvel
