@@ -22,7 +22,7 @@ String FirstCharacters(const String& Text, std::size_t Count) {
 
 }  // namespace
 
-void TApplication::AddForm(TForm* Form) {
+void TApplication::KeepForm(TForm* Form) {
   forms_.push_back(Form);
   if (main_form_ == nullptr) {
     main_form_ = Form;

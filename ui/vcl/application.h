@@ -36,7 +36,7 @@ class TApplication {
   template <class TFormClass>
   void CreateForm(TFormClass*& Reference) {
     Reference = new TFormClass(nullptr);
-    AddForm(Reference);
+    KeepForm(Reference);
   }
   TForm* MainForm() const { return main_form_; }
 
@@ -58,7 +58,7 @@ class TApplication {
   Peer* GetPeer() const { return peer_.get(); }
 
  private:
-  void AddForm(TForm* Form);
+  void KeepForm(TForm* Form);
 
   std::unique_ptr<Peer> peer_;
   String title_;
