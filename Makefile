@@ -27,11 +27,17 @@ WINDOWS_CMAKE_FLAGS ?=
 windows_build = scripts/install-deps $(DEPS_WINDOWS) && \
   JOBS=$(JOBS) scripts/build-icu-windows $(WINDOWS_BUILD)/icu && \
   cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
-    -DQUORVEL_ICU_ROOT=$(abspath $(WINDOWS_BUILD))/icu/install -DQUORVEL_BUILD_UI=OFF \
+    -DQUORVEL_ICU_ROOT=$(abspath $(WINDOWS_BUILD))/icu/install -DQUORVEL_BUILD_UI=ON \
     -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WERROR=$(WERROR) $(WINDOWS_CMAKE_FLAGS) >/dev/null && \
   cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+# The Windows window under Wine, driven with real input on an X server of its
+# own (tests/ui/win32).
+windows_window_test = xvfb-run -a -s "-screen 0 1024x768x24" tests/ui/win32/run-window-driver \
+  ui/win32/wine-window $(WINDOWS_BUILD)/wine-window \
+  $(WINDOWS_BUILD)/tests/ui/win32/quorvel_window_driver.exe $(WINDOWS_BUILD)/ui/quorvel.exe
 
-.PHONY: all deps build test run install bench fuzz screenshot package clean windows
+.PHONY: all deps build test run install bench fuzz screenshot package clean windows \
+  windows-screenshot
 
 all: build
 
@@ -49,6 +55,8 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(windows_build)
+	@$(windows_window_test) >$(WINDOWS_BUILD)/window-test.log 2>&1 || \
+	  { cat $(WINDOWS_BUILD)/window-test.log; exit 1; }
 
 # Says so before anything is installed or built when there is no display.
 run:
@@ -83,6 +91,12 @@ package:
 
 windows:
 	@$(windows_build)
+
+# The window under Wine, for the README, as docs/window.png is for Linux.
+windows-screenshot:
+	@$(windows_build)
+	@ui/win32/screenshot-under-wine $(WINDOWS_BUILD)/wine-window $(WINDOWS_BUILD)/ui/quorvel.exe \
+	  docs/window-windows.png
 
 clean:
 	@rm -rf $(BUILD) $(WINDOWS_BUILD)
