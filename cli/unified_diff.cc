@@ -224,6 +224,51 @@ void AppendLines(std::string& out, char mark, const Lines& lines, size_t begin, 
   }
 }
 
+// `name` as a header line gives it, so that patch(1) reads it back whole: in
+// double quotes with C escapes when it holds a control character or begins
+// with a quote; followed by a TAB, which ends it, when it holds a space; as it
+// is otherwise (a backslash, as in a Windows path, stays as it is).
+std::string HeaderName(std::string_view name) {
+  const bool quote =
+      (!name.empty() && name.front() == '"') || std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+      });
+  if (!quote) {
+    return name.find(' ') == std::string_view::npos ? std::string(name) : std::string(name) + '\t';
+  }
+  std::string quoted = "\"";
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                static_cast<char>('0' + ((byte >> 3) & 7)),
+                                static_cast<char>('0' + (byte & 7)), '\0'};
+          quoted += octal;
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  return quoted + '"';
+}
+
 }  // namespace
 
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
@@ -231,7 +276,8 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   const Lines a = SplitAfterLineFeeds(before), b = SplitAfterLineFeeds(after);
   const std::vector<Change> changes = Differ(a, b).Run();
 
-  std::string out = "--- " + std::string(name) + "\n+++ " + std::string(name) + "\n";
+  const std::string header_name = HeaderName(name);
+  std::string out = "--- " + header_name + "\n+++ " + header_name + "\n";
   // At most every line of both sides, with its mark; untouched pages of a
   // large reservation cost nothing.
   out.reserve(out.size() + before.size() + after.size() + a.size() + b.size());

@@ -6,7 +6,9 @@
 namespace quorvel {
 
 // A unified diff from the text `before` to the text `after`, under the header
-// "--- name" and "+++ name", with three lines of context around each change,
+// "--- name" and "+++ name" (a TAB after a name with a space, C quotes around
+// one with a control character, as git writes them), with three lines of
+// context around each change,
 // as GNU diff -u prints it; so patch(1) turns `before` into `after`. Lines
 // are split after each LF, as diff and patch split them, and printed with
 // their own bytes (a CR before the LF included); a last line without an LF

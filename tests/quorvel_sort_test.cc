@@ -262,6 +262,22 @@ TEST_F(QuorvelSortTest, DiffShowsWhatSortingWouldChange) {
   EXPECT_EQ(SortHere({"--check", "--diff", "Sorted.pas"}).exit_status, 0);
 }
 
+TEST_F(QuorvelSortTest, PatchAppliesTheDiffOfAWalkWhateverTheNames) {
+  std::filesystem::create_directories(dir_.File("tree/Form Units"));
+  for (const char* unit :
+       {"tree/Form Units/Unit1.pas", "tree/Tab\tName.pas", "tree/\"Quoted.pas"}) {
+    WriteBytes(dir_.File(unit), kTypicalUnit);
+  }
+  ProgramResult r = SortHere({"--diff", "tree"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("--- tree/Form Units/Unit1.pas\t\n"), std::string::npos) << r.out;
+  Patch(dir_.path().string(), r.out);
+  for (const char* unit :
+       {"tree/Form Units/Unit1.pas", "tree/Tab\tName.pas", "tree/\"Quoted.pas"}) {
+    EXPECT_EQ(ReadBytes(dir_.File(unit)), kTypicalUnitSorted) << unit;
+  }
+}
+
 TEST_F(QuorvelSortTest, NaturalComparesNumbersByValue) {
   const std::string unit = dir_.File("Numbers.pas");
   const std::string lines =

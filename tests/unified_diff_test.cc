@@ -52,6 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"FromNothing", "", "a\n", "@@ -0,0 +1 @@\n+a\n"}),
     testing::CaseName());
 
+// The two header lines of a diff under `name`.
+std::string HeaderOf(const std::string& name) {
+  const std::string diff = UnifiedDiff(name, "a\n", "b\n");
+  return diff.substr(0, diff.find("@@"));
+}
+
+TEST(UnifiedDiffTest, NamesPatchCanReadBack) {
+  EXPECT_EQ(HeaderOf("Form Units/U.pas"), "--- Form Units/U.pas\t\n+++ Form Units/U.pas\t\n");
+  EXPECT_EQ(HeaderOf("Tab\tU\x01.pas"), "--- \"Tab\\tU\\001.pas\"\n+++ \"Tab\\tU\\001.pas\"\n");
+  EXPECT_EQ(HeaderOf("src\\U.pas"), "--- src\\U.pas\n+++ src\\U.pas\n");
+}
+
 TEST(UnifiedDiffTest, EqualTextsGiveNoDiff) {
   EXPECT_EQ(UnifiedDiff("U.pas", "a\nb\n", "a\nb\n"), "");
 }
