@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "atomic_file.h"
 #include "error.h"
@@ -40,6 +41,7 @@ void TStringList::Split(std::shared_ptr<std::string> contents, const std::string
   if (extent.text_after_mark) throw TextAfterEndOfFileMark(name);
   entries_ = SplitLines(extent.text);
   source_ = *contents;
+  as_loaded_ = true;
   buffers_.push_back(std::move(contents));
 }
 
@@ -47,33 +49,60 @@ void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
                      std::initializer_list<std::span<const std::string_view>> parts, LineEnds ends,
                      std::string_view source) {
   WriteFileAtomically(env, name, how, [parts, ends, source](WritableFile& file) {
-    std::string buffer;
-    buffer.reserve(kWriteBufferSize);
+    // The lines are gathered into a buffer by plain copies, each asked for
+    // ahead: a sorted block's lines lie scattered over the text.
+    std::unique_ptr<char[]> buffer(new char[kWriteBufferSize]);
+    size_t used = 0;
+    Status status;
+    auto put = [&](std::string_view piece) {
+      if (used + piece.size() > kWriteBufferSize && used > 0) {
+        status = file.Append(std::string_view(buffer.get(), used));
+        used = 0;
+        if (!status.ok()) return false;
+      }
+      if (piece.size() >= kWriteBufferSize) {
+        status = file.Append(piece);
+        return status.ok();
+      }
+      std::memcpy(buffer.get() + used, piece.data(), piece.size());
+      used += piece.size();
+      return true;
+    };
     for (std::span<const std::string_view> part : parts) {
-      for (std::string_view entry : part) {
-        const std::string_view end = WrittenLineEnd(source, entry, ends);
-        if (buffer.size() + entry.size() + end.size() > kWriteBufferSize && !buffer.empty()) {
-          if (Status status = file.Append(buffer); !status.ok()) return status;
-          buffer.clear();
-        }
-        if (entry.size() >= kWriteBufferSize) {
-          Status status = file.Append(entry);
-          if (status.ok()) status = file.Append(end);
-          if (!status.ok()) return status;
-          continue;
-        }
-        buffer += entry;
-        buffer += end;
+      for (size_t k = 0; k < part.size(); ++k) {
+        if (k + 8 < part.size()) __builtin_prefetch(part[k + 8].data());
+        if (!put(part[k]) || !put(WrittenLineEnd(source, part[k], ends))) return status;
       }
     }
-    buffer += WrittenTail(source, ends);
-    return buffer.empty() ? Status() : file.Append(buffer);
+    if (!put(WrittenTail(source, ends))) return status;
+    return used == 0 ? Status() : file.Append(std::string_view(buffer.get(), used));
   });
 }
 
 void TStringList::SaveToFile(Env& env, const std::string& name, const AtomicWrite& how,
                              LineEnds ends) const {
+  if (WritesSource(ends)) {
+    // The bytes as read are the bytes to write: in one go.
+    WriteFileAtomically(env, name, how, [this](WritableFile& file) {
+      return source_.empty() ? Status() : file.Append(source_);
+    });
+    return;
+  }
   SaveLinesToFile(env, name, how, {entries_}, ends, source_);
+}
+
+bool TStringList::WritesSource(LineEnds ends) const {
+  if (!as_loaded_) return false;
+  if (ends == LineEnds::kAsRead) return true;
+  const char* p = source_.data();
+  const char* const end = p + source_.size();
+  for (std::string_view entry : entries_) {
+    if (entry.data() != p) return false;
+    p += entry.size();
+    if (end - p < 2 || p[0] != '\r' || p[1] != '\n') return false;
+    p += 2;
+  }
+  return p == end;
 }
 
 void TStringList::SaveToFile(Env& env, const std::string& name, unsigned mode) const {
@@ -82,23 +111,42 @@ void TStringList::SaveToFile(Env& env, const std::string& name, unsigned mode) c
   SaveToFile(env, name, how);
 }
 
-void TStringList::Put(size_t i, std::string_view text) { entries_[i] = Store(text); }
+void TStringList::Put(size_t i, std::string_view text) {
+  as_loaded_ = false;
+  entries_[i] = Store(text);
+}
 
 void TStringList::Put(size_t i, const TStringList& from, size_t j) {
+  as_loaded_ = false;
   Share(from);
   entries_[i] = from.entries_[j];
 }
 
-void TStringList::Append(std::string_view text) { entries_.push_back(Store(text)); }
+void TStringList::Append(std::string_view text) {
+  as_loaded_ = false;
+  entries_.push_back(Store(text));
+}
 
 void TStringList::Append(const TStringList& from, size_t i) {
+  as_loaded_ = false;
   Share(from);
   entries_.push_back(from.entries_[i]);
 }
 
-void TStringList::Sort(const LineOrder& order) { order.Sort(entries_); }
+void TStringList::Append(const TStringList& from, size_t first, size_t last) {
+  as_loaded_ = false;
+  Share(from);
+  entries_.insert(entries_.end(), from.entries_.begin() + static_cast<std::ptrdiff_t>(first),
+                  from.entries_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+}
+
+void TStringList::Sort(const LineOrder& order) {
+  as_loaded_ = false;
+  order.Sort(entries_);
+}
 
 void TStringList::Clear() {
+  as_loaded_ = false;
   entries_.clear();
   source_ = {};
   buffers_.clear();

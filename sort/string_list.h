@@ -81,6 +81,9 @@ class TStringList {
   void Append(std::string_view text);
   // Adds entry i of `from` as the last entry, sharing its bytes.
   void Append(const TStringList& from, size_t i);
+  // Adds entries first to last of `from` (first <= last < from.Count()), in
+  // order, sharing their bytes.
+  void Append(const TStringList& from, size_t first, size_t last);
 
   // Makes room for `count` entries in all, so that appending up to that
   // many allocates nothing further for the list itself.
@@ -102,11 +105,16 @@ class TStringList {
   std::string_view Store(std::string_view text);
   // Makes this list keep every buffer of `from` alive.
   void Share(const TStringList& from);
+  // True when writing the entries by `ends` gives Source() back, byte for
+  // byte: they are the lines as loaded, and either keep their ends or all
+  // had CR LF, the last one too, with nothing after it.
+  bool WritesSource(LineEnds ends) const;
 
   std::vector<std::string_view> entries_;
   std::string_view source_;             // what the list was loaded from
   std::vector<Buffer> buffers_;         // the bytes entries_ point into
   std::shared_ptr<std::string> arena_;  // the buffer Store is filling, if any
+  bool as_loaded_ = false;              // entries_ are the lines of source_, unchanged
 };
 
 }  // namespace quorvel

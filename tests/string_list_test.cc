@@ -111,6 +111,48 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\r\n" + std::string(700000, 'y') + "\r\n"}),
     testing::CaseName());
 
+struct RewriteCase {
+  const char* name;
+  std::string source;
+  std::string with_crlf;  // what the lines as read are written as with CR LF
+};
+
+class RewritingRules : public ::testing::TestWithParam<RewriteCase> {};
+
+// The lines as loaded write back as the rules say, whether the writer can
+// take the bytes as read in one go or must put each line's end: with CR LF,
+// and with their own ends (the bytes as read). Changed lines take the rules'
+// path too.
+TEST_P(RewritingRules, WriteTheLinesAsLoaded) {
+  const RewriteCase& c = GetParam();
+  MemEnv env;
+  env.SetFile("in.pas", c.source);
+  TStringList list;
+  list.LoadFromFile(env, "in.pas");
+  AtomicWrite how;
+  list.SaveToFile(env, "crlf.pas", how);
+  EXPECT_EQ(env.GetFile("crlf.pas"), c.with_crlf);
+  list.SaveToFile(env, "kept.pas", how, LineEnds::kAsRead);
+  EXPECT_EQ(env.GetFile("kept.pas"), c.source);
+  if (list.Count() > 0) {
+    list.Put(0, "z");
+    list.SaveToFile(env, "changed.pas", how);
+    EXPECT_EQ(env.GetFile("changed.pas"), "z" + c.with_crlf.substr(c.with_crlf.find('\n') - 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewritingRules,
+    ::testing::Values(RewriteCase{"Empty", "", ""},
+                      RewriteCase{"CrLfThroughout", "a\r\n\r\nbc\r\n", "a\r\n\r\nbc\r\n"},
+                      RewriteCase{"LastLineWithoutEnd", "a\r\nb", "a\r\nb\r\n"},
+                      RewriteCase{"LoneLf", "a\nb\r\n", "a\r\nb\r\n"},
+                      RewriteCase{"LoneCr", "a\rb\r\n", "a\r\nb\r\n"},
+                      RewriteCase{"PaddingAfterText", "a\r\n\x1a\x1a", "a\r\n"},
+                      RewriteCase{"LfThenPadding", "a\n\x1a", "a\r\n"},
+                      RewriteCase{"OnlyPadding", "\x1a", ""}),
+    testing::CaseName());
+
 TEST(StringListTest, SharedEntriesOutliveTheListTheyCameFrom) {
   TStringList block;
   {
