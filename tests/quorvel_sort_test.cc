@@ -341,6 +341,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "quorvel-sort: Text after end-of-file mark in Unit1.pas.\n"}),
     testing::CaseName());
 
+TEST_F(QuorvelSortTest, StdinFilenameFindsTheProjectFile) {
+  std::filesystem::create_directory(dir_.File("sub"));
+  WriteBytes(dir_.File("sub/quorvel.toml"), "natural = true\n");
+  ProgramSetup setup;
+  setup.input =
+      "  TForm1 = class(TForm)\r\n    Button10: TButton;\r\n    Button2: TButton;\r\n  private\r\n";
+  EXPECT_EQ(SortHere({"--check", "-"}, setup).exit_status, 0);
+  ProgramResult r = SortHere({"--check", "--stdin-filename", "sub/U.pas", "-"}, setup);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "sub/U.pas: not sorted\n");
+}
+
 TEST_F(QuorvelSortTest, UnreadableStandardInputIsAnError) {
   ProgramSetup setup;
   setup.input_file = dir_.path().string();
@@ -470,6 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingValue",
                   {"Unsorted.pas", "--exclude"},
                   "option '--exclude' requires an argument"},
+        UsageCase{"OptionWithItsNoForm",
+                  {"--no-form-file", "Unsorted.pas", "--form-file"},
+                  "options '--no-form-file' and '--form-file' exclude each other"},
+        UsageCase{"ClassWithoutName",
+                  {"Unsorted.pas", "--class"},
+                  "option '--class' requires an argument"},
         UsageCase{"StdinBesideFiles",
                   {"-", "Unsorted.pas"},
                   "FILE '-' (standard input) must be the only FILE"},
