@@ -1,7 +1,5 @@
 #include "cli/backup_ledger.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "sort/backup_name.h"
@@ -9,17 +7,6 @@
 
 namespace quorvel {
 namespace {
-
-// The device and inode of `name`; nothing when it does not exist, or when
-// `linked_only` and it has no other hard link, since the rename that replaces
-// it then frees its inode for reuse.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> IdentityOf(const std::string& name,
-                                                                  bool linked_only = false) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0 || (linked_only && st.st_nlink < 2)) return std::nullopt;
-  return std::make_pair(static_cast<std::uint64_t>(st.st_dev),
-                        static_cast<std::uint64_t>(st.st_ino));
-}
 
 // The entry of `set` for `id`, or nothing.
 template <typename Set, typename Id>
@@ -30,6 +17,13 @@ std::optional<size_t> Find(const Set& set, const Id& id) {
 }
 
 }  // namespace
+
+std::optional<BackupLedger::Identity> BackupLedger::IdentityOf(const std::string& name,
+                                                               bool linked_only) const {
+  std::optional<FileInfo> info = env_.Stat(name, Links::kFollow);
+  if (!info || (linked_only && info->links < 2)) return std::nullopt;
+  return Identity(info->device, info->inode);
+}
 
 void BackupLedger::Check(const std::string& unit) const {
   const std::string backup = BackupName(unit);

@@ -100,7 +100,7 @@ int RunOnFile(const ToolOptions& tool, const SortOptions& options, const std::st
 int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, int in,
                 std::ostream& out, std::ostream& err) {
   ProjectFiles projects(*Env::Default());
-  BackupLedger ledger;
+  BackupLedger ledger(*Env::Default());
   int status = kExitOk;
   bool output_failed = false;
   auto report = [&](const std::string& message) {
