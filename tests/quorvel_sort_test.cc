@@ -390,12 +390,15 @@ TEST_F(QuorvelSortTest, NamesADirectoryItCannotRead) {
   WriteBytes(dir_.File("tree/locked/L.pas"), kTypicalUnit);
   WriteBytes(dir_.File("tree/M.pas"), kTypicalUnit);
   ASSERT_EQ(::chmod(dir_.File("tree/locked").c_str(), 0), 0);
-  // Root reads any directory, so a root run drops to an unprivileged user.
+  // Root reads any directory, so a root run drops to an unprivileged user,
+  // with a copy of the program that user can reach wherever the build is.
   std::vector<std::string> args = {"--check", "tree"};
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    std::filesystem::copy_file(QUORVEL_SORT_PATH, dir_.File("quorvel-sort"));
+    ASSERT_EQ(::chmod(dir_.File("quorvel-sort").c_str(), 0755), 0);
     args.insert(args.begin(),
-                {"--reuid=65534", "--regid=65534", "--clear-groups", QUORVEL_SORT_PATH});
+                {"--reuid=65534", "--regid=65534", "--clear-groups", dir_.File("quorvel-sort")});
   }
   ProgramSetup setup;
   setup.directory = dir_.path().string();
