@@ -35,9 +35,14 @@ windows_build = scripts/install-deps $(DEPS_WINDOWS) && \
 windows_window_test = xvfb-run -a -s "-screen 0 1024x768x24" tests/ui/win32/run-window-driver \
   ui/win32/wine-window $(WINDOWS_BUILD)/wine-window \
   $(WINDOWS_BUILD)/tests/ui/win32/quorvel_window_driver.exe $(WINDOWS_BUILD)/ui/quorvel.exe
+# The MSI installed silently under Wine, used, and uninstalled.
+VERSION := $(shell grep -m1 -o 'quorvel VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+WINDOWS_MSI = $(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.msi
+windows_msi_test = tests/ui/win32/msi-test ui/win32/wine-window $(WINDOWS_BUILD)/wine-msi \
+  $(WINDOWS_MSI) examples/Unit1.pas $(BUILD)/cli/quorvel-sort
 
 .PHONY: all deps build test run install bench fuzz screenshot package clean windows \
-  windows-screenshot
+  windows-screenshot windows-package
 
 all: build
 
@@ -57,6 +62,9 @@ test:
 	@$(windows_build)
 	@$(windows_window_test) >$(WINDOWS_BUILD)/window-test.log 2>&1 || \
 	  { cat $(WINDOWS_BUILD)/window-test.log; exit 1; }
+	@cmake --build $(WINDOWS_BUILD) --target quorvel-msi >/dev/null
+	@$(windows_msi_test) >$(WINDOWS_BUILD)/msi-test.log 2>&1 || \
+	  { cat $(WINDOWS_BUILD)/msi-test.log; exit 1; }
 
 # Says so before anything is installed or built when there is no display.
 run:
@@ -91,6 +99,12 @@ package:
 
 windows:
 	@$(windows_build)
+
+# The Windows installer, $(WINDOWS_MSI).
+windows-package:
+	@$(windows_build)
+	@cmake --build $(WINDOWS_BUILD) --target quorvel-msi
+	@echo "$(WINDOWS_MSI)"
 
 # The window under Wine, for the README, as docs/window.png is for Linux.
 windows-screenshot:
