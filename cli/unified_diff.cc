@@ -46,24 +46,46 @@ struct Stretch {
 using Ids = std::vector<uint32_t>;
 
 // Numbers the lines of `a` and `b` alike; returns how many distinct lines
-// there are. An open-addressing table of line numbers, for speed: a diff of
-// a million lines looks up two million.
+// there are. An open-addressing table, for speed: a diff of a million lines
+// looks up two million, in an order that jumps all over memory. Each slot
+// holds 32 bits of its line's hash beside its number, so that a probe reads
+// the text of a line only when those match, and the slots of a batch of
+// lines are fetched ahead.
 size_t Number(const Lines& a, const Lines& b, Ids* a_ids, Ids* b_ids) {
   size_t size = 16;
   while (size < 2 * (a.size() + b.size())) size *= 2;
-  std::vector<uint32_t> slots(size, 0);  // 1 + an index into `firsts`, or 0
+  const size_t mask = size - 1;
+  std::vector<uint64_t> slots(size, 0);  // hash's high half << 32 | 1 + number; 0: empty
   std::vector<std::string_view> firsts;  // the first line of each number
   const std::hash<std::string_view> hash;
+  constexpr size_t kBatch = 16;
   auto number = [&](const Lines& lines, Ids* out) {
     out->reserve(lines.size());
-    for (std::string_view line : lines) {
-      size_t slot = hash(line) & (size - 1);
-      while (slots[slot] != 0 && firsts[slots[slot] - 1] != line) slot = (slot + 1) & (size - 1);
-      if (slots[slot] == 0) {
-        firsts.push_back(line);
-        slots[slot] = static_cast<uint32_t>(firsts.size());
+    size_t hashes[kBatch];
+    for (size_t start = 0; start < lines.size(); start += kBatch) {
+      const size_t n = std::min(kBatch, lines.size() - start);
+      for (size_t k = 0; k < n; ++k) {
+        hashes[k] = hash(lines[start + k]);
+        __builtin_prefetch(&slots[hashes[k] & mask]);
       }
-      out->push_back(slots[slot] - 1);
+      for (size_t k = 0; k < n; ++k) {
+        const std::string_view line = lines[start + k];
+        const uint64_t tag = static_cast<uint64_t>(hashes[k] >> 32) << 32;
+        size_t slot = hashes[k] & mask;
+        for (;; slot = (slot + 1) & mask) {
+          const uint64_t held = slots[slot];
+          if (held == 0) {
+            firsts.push_back(line);
+            slots[slot] = tag | firsts.size();
+            out->push_back(static_cast<uint32_t>(firsts.size() - 1));
+            break;
+          }
+          if ((held & ~uint64_t{0xffffffff}) == tag && firsts[(held & 0xffffffff) - 1] == line) {
+            out->push_back(static_cast<uint32_t>((held & 0xffffffff) - 1));
+            break;
+          }
+        }
+      }
     }
   };
   number(a, a_ids);
