@@ -5,6 +5,10 @@
 #include <cstring>
 #include <functional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvel {
 
 TextExtent FindText(std::string_view contents) {
@@ -17,8 +21,27 @@ TextExtent FindText(std::string_view contents) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Bit k set where p[k] is CR, and where it is LF, for the 16 bytes at p.
+struct EndBits {
+  unsigned cr, lf;
+};
+EndBits EndBitsAt(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))};
+}
+#endif
+
 // The first CR or LF in [p, end), or end.
 const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  for (; end - p >= 16; p += 16) {
+    const EndBits bits = EndBitsAt(p);
+    if (unsigned any = bits.cr | bits.lf) return p + __builtin_ctz(any);
+  }
+#endif
   // Eight bytes at a time while none of them is below 14 (CR is 13, LF 10).
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   for (; end - p >= 8; p += 8) {
@@ -35,25 +58,50 @@ const char* FindLineEnd(const char* p, const char* end) {
   return end;
 }
 
+// The number of line ends in [p, end): each LF, and each CR that no LF follows.
+size_t CountLineEnds(const char* p, const char* const end) {
+  size_t count = 0;
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const EndBits bits = EndBitsAt(p);
+    // A CR with an LF right after it ends its line together with that LF.
+    const unsigned lf_after = (bits.lf >> 1) | ((end - p > 16 && p[16] == '\n') ? 0x8000u : 0u);
+    count +=
+        static_cast<size_t>(__builtin_popcount(bits.lf) + __builtin_popcount(bits.cr & ~lf_after));
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\n' || (*p == '\r' && !(p + 1 < end && p[1] == '\n'))) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   // Counting first lets the vector be allocated once, at its final size.
-  size_t count = 0;
-  for (const char* q = p; (q = FindLineEnd(q, end)) < end;) {
-    ++count;
-    q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
-  }
   std::vector<std::string_view> lines;
-  lines.reserve(count + 1);
-  while (p < end) {
-    const char* eol = FindLineEnd(p, end);
-    lines.emplace_back(p, static_cast<size_t>(eol - p));
-    if (eol == end) break;
-    p = eol + ((*eol == '\r' && eol + 1 < end && eol[1] == '\n') ? 2 : 1);
+  lines.reserve(CountLineEnds(p, end) + 1);
+  const char* start = p;  // of the line being read
+  // Ends the line at the line end `eol`.
+  auto end_line = [&](const char* eol) {
+    lines.emplace_back(start, static_cast<size_t>(eol - start));
+    start = eol + ((*eol == '\r' && eol + 1 < end && eol[1] == '\n') ? 2 : 1);
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, visiting each CR and LF among them.
+  for (; end - p >= 16; p += 16) {
+    const EndBits bits = EndBitsAt(p);
+    for (unsigned ends = bits.cr | bits.lf; ends != 0; ends &= ends - 1) {
+      const char* eol = p + __builtin_ctz(ends);
+      if (eol >= start) end_line(eol);  // else the LF of a CR LF, taken already
+    }
   }
+#endif
+  for (p = start > p ? start : p; (p = FindLineEnd(p, end)) < end; p = start) end_line(p);
+  if (start < end) lines.emplace_back(start, static_cast<size_t>(end - start));
   return lines;
 }
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "sort/error.h"
 #include "sort/line_order.h"
 #include "sort/mem_env.h"
@@ -54,6 +56,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string("a\0b", 3), std::string("\0", 1)}},
         ReadCase{"LongLine", "a\r\n" + kLongLine + "\r\nb", {"a", kLongLine, "b"}}),
     testing::CaseName());
+
+// The rules, one byte at a time: what the splitter must agree with.
+std::vector<std::string> SplitByHand(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\r' && text[k] != '\n') {
+      line += text[k];
+      continue;
+    }
+    if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Line ends anywhere, CR LF pairs split across the splitter's 16-byte steps
+// included, give the lines the rules give.
+TEST(ReadingRulesTest, EndsFallingAnywhereSplitAsTheRulesSay) {
+  std::mt19937 random(13);
+  const std::string alphabet = "ab\r\n\r\n";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 80, 'x');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ASSERT_THAT(Read(text), ElementsAreArray(SplitByHand(text))) << ::testing::PrintToString(text);
+  }
+}
 
 TEST(ReadingRulesTest, TextAfterCtrlZIsAnErrorAndNothingIsRead) {
   MemEnv env;
