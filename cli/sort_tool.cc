@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
+#include <utility>
 
 #include "cli/backup_ledger.h"
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
 #include "sort/error.h"
+#include "sort/parallel.h"
 #include "sort/sort_run.h"
 
 namespace quorvel {
@@ -46,6 +49,28 @@ int CheckOrDiff(const ToolOptions& tool, const SortRun& run, const std::string& 
   }
   return tool.check && changes_order ? kExitNotSorted : kExitOk;
 }
+
+// The message for what stopped a unit's run: its text, and the system's
+// reason where there is one.
+std::string Describe(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const Error*>(&e); error && error->reason()) {
+    return e.what() + (": " + error->reason()->text);
+  }
+  return e.what();
+}
+
+// Units checked or diffed at the same time, at most: their reports wait in
+// memory until the first of them is printed.
+constexpr size_t kUnitsAtOnce = 256;
+
+// One unit's turn in a check or diff over many: what it prints, in order
+// (true: to standard error), and its exit status.
+struct Turn {
+  std::string unit;
+  std::optional<SortOptions> options;  // none when they could not be worked out
+  std::vector<std::pair<bool, std::string>> printed;
+  int status = kExitOk;
+};
 
 // True when `file` names a directory, through links.
 bool IsDirectory(const std::string& file) {
@@ -125,11 +150,10 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
   auto run = [&](const auto& one) {
     try {
       status = std::max(status, one());
-    } catch (const Error& e) {
-      report(e.reason() ? e.what() + (": " + e.reason()->text) : e.what());
     } catch (const std::exception& e) {
-      // Anything else that stops a run, such as running out of memory.
-      report(e.what());
+      // The run's own errors, and anything else that stops it, such as
+      // running out of memory.
+      report(Describe(e));
     }
     // Each unit's report leaves at once, so that a failing output is found
     // (and said) while the units go on.
@@ -138,6 +162,61 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
       report("Cannot write to standard output" + Reason(errno));
       output_failed = true;
     }
+  };
+  // A check or a diff writes nothing, so units are read, sorted and compared
+  // on several threads, kUnitsAtOnce at a time; each prints what it found
+  // in the units' order, as one at a time would.
+  const bool in_turns = (tool.check || tool.diff) &&
+                        std::find(files.begin(), files.end(), kStandardInput) == files.end();
+  std::vector<Turn> turns;
+  auto take_turns = [&] {
+    parallel::RunEach(turns.size(), [&](size_t k) {
+      Turn& turn = turns[k];
+      if (!turn.options) return;
+      std::ostringstream text;
+      auto keep_text = [&] {
+        if (!text.str().empty()) turn.printed.emplace_back(false, text.str());
+        text.str("");
+      };
+      SortOptions options = *turn.options;
+      options.warn = [&](const std::string& warning) {
+        keep_text();
+        turn.printed.emplace_back(true, "quorvel-sort: warning: " + warning + ".\n");
+      };
+      try {
+        turn.status = RunOnFile(tool, options, turn.unit, ledger, text);
+        keep_text();
+      } catch (const std::exception& e) {
+        keep_text();
+        turn.printed.emplace_back(true, "quorvel-sort: " + Describe(e) + ".\n");
+        turn.status = kExitError;
+      }
+    });
+    for (const Turn& turn : turns) {
+      run([&] {
+        for (const auto& [to_err, text] : turn.printed) {
+          if (to_err) out.flush();
+          (to_err ? err : out) << text;
+        }
+        return turn.status;
+      });
+    }
+    turns.clear();
+  };
+  auto on_unit = [&](const std::string& unit) {
+    if (!in_turns) {
+      run([&] { return RunOnFile(tool, options_for(unit), unit, ledger, out); });
+      return;
+    }
+    Turn& turn = turns.emplace_back();
+    turn.unit = unit;
+    try {
+      turn.options = options_for(unit);
+    } catch (const std::exception& e) {
+      turn.printed.emplace_back(true, "quorvel-sort: " + Describe(e) + ".\n");
+      turn.status = kExitError;
+    }
+    if (turns.size() == kUnitsAtOnce) take_turns();
   };
   for (const std::string& file : files) {
     if (file == kStandardInput) {
@@ -148,15 +227,16 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
     } else if (IsDirectory(file)) {
       const std::vector<std::string> units =
           FindUnits(file, tool.excludes, [&](const std::string& directory, int error) {
+            // In its place among the units' reports.
+            take_turns();
             report("Cannot read directory " + directory + Reason(error));
           });
-      for (const std::string& unit : units) {
-        run([&] { return RunOnFile(tool, options_for(unit), unit, ledger, out); });
-      }
+      for (const std::string& unit : units) on_unit(unit);
     } else {
-      run([&] { return RunOnFile(tool, options_for(file), file, ledger, out); });
+      on_unit(file);
     }
   }
+  take_turns();
   return status;
 }
 

@@ -7,6 +7,7 @@
 
 #include <boost/sort/pdqsort/pdqsort.hpp>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 #if QUORVEL_HAVE_TBB
@@ -50,6 +51,11 @@ void ForEach(std::size_t count, std::size_t items, const Work& work) {
   (void)items;
   for (std::size_t k = 0; k < count; ++k) work(k);
 }
+
+// Calls work(k) for every k in [0, count), each call a piece of work of its
+// own, several at a time on the machine's cores where the build has oneTBB.
+// `work` must not throw. For callers built without oneTBB's headers.
+void RunEach(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Sorts [begin, end) ascending by operator<, not stably.
 template <typename Iterator>

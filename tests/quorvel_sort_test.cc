@@ -247,6 +247,34 @@ const std::string kTypicalDiffHunk =
     "   private\r\n"
     "     { Private declarations }\r\n";
 
+// Units checked side by side still report in the order they were named,
+// over more than the units checked at once, errors included.
+TEST_F(QuorvelSortTest, CheckOverManyUnitsReportsInTheirOrder) {
+  std::vector<std::string> args = {"--check"};
+  std::string out, err;
+  for (int k = 0; k < 600; ++k) {
+    const std::string name = "U" + std::to_string(k) + ".pas";
+    args.push_back(name);
+    if (k % 7 == 3) {
+      err += "quorvel-sort: Cannot open file " + name + ": No such file or directory.\n";
+      continue;
+    }
+    WriteBytes(dir_.File(name), k % 3 == 0 ? kTypicalUnit : kTypicalUnitSorted);
+    if (k % 3 == 0) out += name + ": not sorted\n";
+  }
+  ProgramResult r = SortHere(args);
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+
+  // The same through --diff: each unit's diff whole, in order.
+  std::vector<std::string> some = {"--diff", "U0.pas", "U1.pas", "U3.pas", "U6.pas"};
+  r = SortHere(some);
+  EXPECT_EQ(r.out, "--- U0.pas\n+++ U0.pas\n" + kTypicalDiffHunk + "--- U6.pas\n+++ U6.pas\n" +
+                       kTypicalDiffHunk);
+  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file U3.pas: No such file or directory.\n");
+}
+
 TEST_F(QuorvelSortTest, DiffShowsWhatSortingWouldChange) {
   ProgramResult r = SortHere({"--diff", "Unsorted.pas", "Sorted.pas", "Plain.pas"});
   EXPECT_EQ(r.exit_status, 0);
