@@ -43,7 +43,7 @@ int CheckOrDiff(const ToolOptions& tool, const SortRun& run, const std::string& 
                 std::ostream& out) {
   const bool changes_order = run.ChangesOrder();
   if (tool.diff) {
-    out << UnifiedDiff(name, run.Source(), run.NewText());
+    WriteUnifiedDiff(out, name, run.Source(), run.NewText());
   } else if (changes_order) {
     out << name << ": not sorted\n";
   }

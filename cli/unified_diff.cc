@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <dtl/dtl.hpp>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace quorvel {
@@ -53,7 +54,8 @@ using Ids = std::vector<uint32_t>;
 // lines are fetched ahead.
 size_t Number(const Lines& a, const Lines& b, Ids* a_ids, Ids* b_ids) {
   size_t size = 16;
-  while (size < 2 * (a.size() + b.size())) size *= 2;
+  // At most two thirds full, when every line differs from every other.
+  while (2 * size < 3 * (a.size() + b.size())) size *= 2;
   const size_t mask = size - 1;
   std::vector<uint64_t> slots(size, 0);  // hash's high half << 32 | 1 + number; 0: empty
   std::vector<std::string_view> firsts;  // the first line of each number
@@ -237,12 +239,18 @@ void AppendRange(std::string& out, size_t first, size_t count) {
   }
 }
 
-// Appends lines [begin, end) of `lines`, each after `mark`.
-void AppendLines(std::string& out, char mark, const Lines& lines, size_t begin, size_t end) {
+// Output is handed on in pieces of about this size.
+constexpr size_t kPieceSize = size_t{1} << 20;
+
+// Appends lines [begin, end) of `lines` to *out, each after `mark`, handing
+// *out to `flush` whenever it grows past kPieceSize.
+void AppendLines(std::string* out, char mark, const Lines& lines, size_t begin, size_t end,
+                 const std::function<void(std::string*)>& flush) {
   for (size_t k = begin; k < end; ++k) {
-    out += mark;
-    out += lines[k];
-    if (lines[k].back() != '\n') out += "\n\\ No newline at end of file\n";
+    *out += mark;
+    *out += lines[k];
+    if (lines[k].back() != '\n') *out += "\n\\ No newline at end of file\n";
+    if (out->size() >= kPieceSize) flush(out);
   }
 }
 
@@ -291,18 +299,16 @@ std::string HeaderName(std::string_view name) {
   return quoted + '"';
 }
 
-}  // namespace
-
-std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
-  if (before == after) return {};
+// The diff of UnifiedDiff, handed to `flush` in pieces: each time, *out
+// holds the next piece, and `flush` may take it and clear it.
+void Diff(std::string_view name, std::string_view before, std::string_view after, std::string* out,
+          const std::function<void(std::string*)>& flush) {
+  if (before == after) return;
   const Lines a = SplitAfterLineFeeds(before), b = SplitAfterLineFeeds(after);
   const std::vector<Change> changes = Differ(a, b).Run();
 
   const std::string header_name = HeaderName(name);
-  std::string out = "--- " + header_name + "\n+++ " + header_name + "\n";
-  // At most every line of both sides, with its mark; untouched pages of a
-  // large reservation cost nothing.
-  out.reserve(out.size() + before.size() + after.size() + a.size() + b.size());
+  *out += "--- " + header_name + "\n+++ " + header_name + "\n";
   for (size_t c = 0; c < changes.size();) {
     size_t last = c;
     while (last + 1 < changes.size() &&
@@ -314,22 +320,40 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
     const size_t trail = std::min(kContext, a.size() - changes[last].a_end);
     const size_t a_start = changes[c].a_begin - lead, b_start = changes[c].b_begin - lead;
     const size_t a_stop = changes[last].a_end + trail, b_stop = changes[last].b_end + trail;
-    out += "@@ -";
-    AppendRange(out, a_start + 1, a_stop - a_start);
-    out += " +";
-    AppendRange(out, b_start + 1, b_stop - b_start);
-    out += " @@\n";
+    *out += "@@ -";
+    AppendRange(*out, a_start + 1, a_stop - a_start);
+    *out += " +";
+    AppendRange(*out, b_start + 1, b_stop - b_start);
+    *out += " @@\n";
     size_t done = a_start;
     for (size_t k = c; k <= last; ++k) {
-      AppendLines(out, ' ', a, done, changes[k].a_begin);
-      AppendLines(out, '-', a, changes[k].a_begin, changes[k].a_end);
-      AppendLines(out, '+', b, changes[k].b_begin, changes[k].b_end);
+      AppendLines(out, ' ', a, done, changes[k].a_begin, flush);
+      AppendLines(out, '-', a, changes[k].a_begin, changes[k].a_end, flush);
+      AppendLines(out, '+', b, changes[k].b_begin, changes[k].b_end, flush);
       done = changes[k].a_end;
     }
-    AppendLines(out, ' ', a, done, a_stop);
+    AppendLines(out, ' ', a, done, a_stop, flush);
     c = last + 1;
   }
+  flush(out);
+}
+
+}  // namespace
+
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
+  std::string out;
+  Diff(name, before, after, &out, [](std::string*) {});
   return out;
+}
+
+void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_view before,
+                      std::string_view after) {
+  std::string piece;
+  piece.reserve(2 * kPieceSize);
+  Diff(name, before, after, &piece, [&](std::string* out) {
+    stream.write(out->data(), static_cast<std::streamsize>(out->size()));
+    out->clear();
+  });
 }
 
 }  // namespace quorvel

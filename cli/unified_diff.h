@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ namespace quorvel {
 // so that a block reordered at random costs time near linear in its size; a
 // large stretch with no such line is shown as replaced whole.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
+
+// Writes UnifiedDiff(name, before, after) to `stream` in pieces, never
+// holding all of it.
+void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_view before,
+                      std::string_view after);
 
 }  // namespace quorvel
