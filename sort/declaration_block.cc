@@ -31,6 +31,24 @@ bool IsWordChar(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// True when `examined` holds an end marker. Both begin with 'p', so one
+// search for that letter serves them.
+bool HoldsEndMarker(std::string_view examined) {
+  static_assert(kEndMarkers[0][0] == 'p' && kEndMarkers[1][0] == 'p');
+  for (size_t at = examined.find('p'); at != std::string_view::npos;
+       at = examined.find('p', at + 1)) {
+    std::string_view rest = examined.substr(at);
+    if (rest.starts_with(kEndMarkers[0]) || rest.starts_with(kEndMarkers[1])) return true;
+  }
+  return false;
+}
+
+// The shortest and the longest section word.
+constexpr size_t kShortestSectionWord = 3, kLongestSectionWord = 11;
+static_assert(std::all_of(kSectionWords.begin(), kSectionWords.end(), [](std::string_view w) {
+  return w.size() >= kShortestSectionWord && w.size() <= kLongestSectionWord;
+}));
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return Lower(x) == Lower(y); });
@@ -45,6 +63,7 @@ bool StartsClassSection(std::string_view line) {
   if (rest.starts_with("{$") || rest.starts_with("[")) return true;
   size_t length = 0;
   while (length < rest.size() && IsWordChar(rest[length])) ++length;
+  if (length < kShortestSectionWord || length > kLongestSectionWord) return false;
   std::string_view word = rest.substr(0, length);
   return std::any_of(kSectionWords.begin(), kSectionWords.end(),
                      [&](std::string_view w) { return EqualsIgnoringCase(word, w); });
@@ -60,9 +79,7 @@ std::optional<DeclarationBlock> FindDeclarationBlock(const std::vector<std::stri
     std::string_view examined = lines[k].substr(0, kExaminedLength);
     if (first >= 0 && section < 0 && StartsClassSection(lines[k])) section = i;
     if (first < 0 && examined.find(kClassMarker) != std::string_view::npos) first = i + 1;
-    for (std::string_view marker : kEndMarkers) {
-      if (last < 0 && examined.find(marker) != std::string_view::npos) last = i - 1;
-    }
+    if (last < 0 && HoldsEndMarker(examined)) last = i - 1;
     // Once the start and an end are known, no later line can move either.
     if (first >= 0 && (last >= 0 || section >= 0)) break;
   }

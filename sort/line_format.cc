@@ -33,6 +33,17 @@ EndBits EndBitsAt(const char* p) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The number of bits set in 16 bits, without a call to the compiler's
+// library where the processor's own count is not assumed.
+size_t BitCount(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0f0fu;
+  return (x + (x >> 8)) & 0x1fu;
+}
+#endif
+
 // The first CR or LF in [p, end), or end.
 const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
@@ -66,8 +77,7 @@ size_t CountLineEnds(const char* p, const char* const end) {
     const EndBits bits = EndBitsAt(p);
     // A CR with an LF right after it ends its line together with that LF.
     const unsigned lf_after = (bits.lf >> 1) | ((end - p > 16 && p[16] == '\n') ? 0x8000u : 0u);
-    count +=
-        static_cast<size_t>(__builtin_popcount(bits.lf) + __builtin_popcount(bits.cr & ~lf_after));
+    count += BitCount(bits.lf | (bits.cr & ~lf_after));
   }
 #endif
   for (; p < end; ++p) {
