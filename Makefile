@@ -31,10 +31,12 @@ windows_build = scripts/install-deps $(DEPS_WINDOWS) && \
     -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WERROR=$(WERROR) $(WINDOWS_CMAKE_FLAGS) >/dev/null && \
   cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 # The Windows window under Wine, driven with real input on an X server of its
-# own (tests/ui/win32).
-windows_window_test = xvfb-run -a -s "-screen 0 1024x768x24" tests/ui/win32/run-window-driver \
-  ui/win32/wine-window $(WINDOWS_BUILD)/wine-window \
+# own (tests/ui/win32): at 96 dots per inch, and scaled on a screen of 192.
+windows_window_run = xvfb-run -a -s "-screen 0 $(1)x24" tests/ui/win32/run-window-driver \
+  ui/win32/wine-window $(WINDOWS_BUILD)/$(2) \
   $(WINDOWS_BUILD)/tests/ui/win32/quorvel_window_driver.exe $(WINDOWS_BUILD)/ui/quorvel.exe
+windows_window_test = $(call windows_window_run,1024x768,wine-window) && \
+  QUORVEL_WINE_DPI=192 $(call windows_window_run,1280x1024,wine-window-192dpi)
 # The MSI installed silently under Wine, used, and uninstalled.
 VERSION := $(shell grep -m1 -o 'quorvel VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 WINDOWS_MSI = $(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.msi

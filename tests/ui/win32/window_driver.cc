@@ -320,6 +320,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: quorvel_window_driver QUORVEL.EXE FOLDER\n");
     return 2;
   }
+  // Sees the windows in the screen's own pixels, as the window is made.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const std::wstring exe = argv[1];
   wchar_t folder_buffer[MAX_PATH];
   GetFullPathNameW(argv[2], MAX_PATH, folder_buffer, nullptr);
@@ -329,16 +331,59 @@ int wmain(int argc, wchar_t** argv) {
     Program run(exe, folder);
     Check(run.Form() != nullptr, "start: the window \"Utilities\" opens");
     if (run.Form() == nullptr) return 1;
+    // The outer bounds as designed, the size scaled to the screen's DPI; and
+    // the controls where the design puts them, scaled alike.
+    const UINT dpi = GetDpiForWindow(run.Form());
+    const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
     RECT outer;
     GetWindowRect(run.Form(), &outer);
-    Check(outer.left == 240 && outer.top == 150 && outer.right - outer.left == 247 &&
-              outer.bottom - outer.top == 212,
-          "start: outer bounds 240, 150, 247 x 212");
-    GUITHREADINFO focus{};
-    focus.cbSize = sizeof(focus);
-    GetGUIThreadInfo(GetWindowThreadProcessId(run.Form(), nullptr), &focus);
-    Check(focus.hwndFocus != nullptr && focus.hwndFocus == run.Button(L"Find .PAS file.."),
+    Check(outer.left == 240 && outer.top == 150 && outer.right - outer.left == scaled(247) &&
+              outer.bottom - outer.top == scaled(212),
+          "start: outer bounds 240, 150, 247 x 212 at " + std::to_string(dpi) + " DPI (" +
+              std::to_string(outer.right - outer.left) + " x " +
+              std::to_string(outer.bottom - outer.top) + ")");
+    struct Placed {
+      HWND control;
+      RECT design;
+      const char* name;
+    };
+    const Placed controls[] = {
+        {run.Button(L"Find .PAS file.."), {36, 44, 36 + 169, 44 + 25}, "btnFind"},
+        {run.Box(), {16, 96, 16 + 209, 96 + 24}, "editFile"},
+        {run.Button(L"OK"), {16, 136, 16 + 89, 136 + 25}, "btnOK"},
+        {run.Button(L"Cancel"), {136, 136, 136 + 89, 136 + 25}, "btnCancel"},
+    };
+    for (const Placed& placed : controls) {
+      RECT at{};
+      GetWindowRect(placed.control, &at);
+      MapWindowPoints(HWND_DESKTOP, run.Form(), reinterpret_cast<POINT*>(&at), 2);
+      Check(at.left == scaled(placed.design.left) && at.top == scaled(placed.design.top) &&
+                at.right - at.left == scaled(placed.design.right - placed.design.left) &&
+                at.bottom - at.top == scaled(placed.design.bottom - placed.design.top),
+            std::string("start: ") + placed.name + " where designed, scaled");
+    }
+    const auto focused = [&run] {
+      GUITHREADINFO focus{};
+      focus.cbSize = sizeof(focus);
+      GetGUIThreadInfo(GetWindowThreadProcessId(run.Form(), nullptr), &focus);
+      return focus.hwndFocus;
+    };
+    Check(focused() == run.Button(L"Find .PAS file.."),
           "start: the focus is on \"Find .PAS file..\"");
+    // Tab through the dialog manager: editFile 0, btnFind 1, btnOK 2, btnCancel 3.
+    Key(VK_TAB);
+    Check(focused() == run.Button(L"OK"), "Tab: from Find to OK");
+    Key(VK_TAB);
+    Check(focused() == run.Button(L"Cancel"), "Tab: from OK to Cancel");
+    Key(VK_TAB);
+    Check(focused() == run.Box(), "Tab: from Cancel to the box");
+    // Enter where no button has the focus presses the default button, OK.
+    Key(VK_RETURN);
+    CheckBox(run, L"Warning", L"You must specify a .PAS file!", IDI_WARNING, L"&OK",
+             "Enter on the box");
+    SetForegroundWindow(run.Form());
+    Key(VK_TAB);
+    Check(focused() == run.Button(L"Find .PAS file.."), "Tab: from the box to Find");
     Click(run.Button(L"OK"));
     CheckBox(run, L"Warning", L"You must specify a .PAS file!", IDI_WARNING, L"&OK", "empty box");
     Key(VK_ESCAPE);
