@@ -35,7 +35,7 @@ set_property(TARGET ICU::i18n APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::uc)
 # only their own folders are put on the include path, never /usr/include.
 set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${host_headers}/include)
-foreach(dir CLI boost dtl toml++)
+foreach(dir boost dtl toml++)
   if(NOT EXISTS /usr/include/${dir})
     message(FATAL_ERROR "/usr/include/${dir} is missing: run make deps")
   endif()
