@@ -183,8 +183,10 @@ std::wstring FullPath(const std::wstring& Folder, const std::wstring& Name) {
 // One run of the program, with its main window.
 class Program {
  public:
-  Program(const std::wstring& Exe, const std::wstring& Folder) {
+  // Starts Exe in Folder, with Argument on its command line when not empty.
+  Program(const std::wstring& Exe, const std::wstring& Folder, const std::wstring& Argument = L"") {
     std::wstring command = L"\"" + Exe + L"\"";
+    if (!Argument.empty()) command += L" \"" + Argument + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     started_ = CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -302,10 +304,16 @@ void ChooseInDialog(const Program& Run, const std::wstring& Name, const std::str
   Check(dialog != nullptr, What + ": Find opens the dialog \"Open\"");
   if (dialog == nullptr) return;
   Sleep(500);
-  Check(ChildCaptioned(dialog, L"Button", L"Open as &read-only") != nullptr ||
-            ChildCaptioned(dialog, L"Button", L"Open &read-only") != nullptr ||
-            !Children(dialog, L"Button").empty(),
-        What + ": the dialog has its buttons");
+  // The Explorer dialog's own controls: the read-only check box (chx1) and
+  // the file types (cmb1), at "Pascal Files" first.
+  constexpr int kReadOnlyBox = 0x410;
+  constexpr int kFileTypes = 0x470;
+  HWND read_only = GetDlgItem(dialog, kReadOnlyBox);
+  Check(read_only != nullptr && IsWindowVisible(read_only) != 0,
+        What + ": the dialog shows the read-only check box");
+  HWND types = GetDlgItem(dialog, kFileTypes);
+  Check(types != nullptr && TextOf(types) == L"Pascal Files",
+        What + ": the file types start at \"Pascal Files\"");
   Type(Name);
   Key(VK_RETURN);
   Check(WaitFor([&] { return IsWindow(dialog) ? nullptr : kGone; }, 5000) != nullptr,
@@ -431,6 +439,49 @@ int wmain(int argc, wchar_t** argv) {
     SetForegroundWindow(run.Form());
     ClickAt(close);
     Check(run.ExitCode() == 0, "the close box ends the program with exit code 0");
+  }
+  {  // quorvel.exe FILE: the box holds FILE's full path, as if chosen in the
+     // dialog, which then opens with it; Cancel there keeps it.
+    Program run(exe, folder, L"Unit1.pas");
+    const std::wstring unit = FullPath(folder, L"Unit1.pas");
+    Check(run.Form() != nullptr && TextOf(run.Box()) == unit,
+          "quorvel.exe Unit1.pas: the box shows " + Utf8(unit));
+    Click(run.Button(L"Find .PAS file.."));
+    HWND dialog = run.Top(L"Open");
+    Check(dialog != nullptr, "quorvel.exe Unit1.pas: Find opens the dialog");
+    if (dialog != nullptr) {
+      Sleep(500);
+      constexpr int kFileNameBox = 0x47C;  // cmb13, the file-name box of the Explorer dialog
+      HWND name = GetDlgItem(dialog, kFileNameBox);
+      Check(name != nullptr && TextOf(name) == L"Unit1.pas",
+            "quorvel.exe Unit1.pas: the dialog opens with Unit1.pas (it shows " +
+                Utf8(name != nullptr ? TextOf(name) : L"no box") + ")");
+      Key(VK_ESCAPE);
+      Check(WaitFor([&] { return IsWindow(dialog) ? nullptr : kGone; }, 5000) != nullptr,
+            "quorvel.exe Unit1.pas: Esc cancels the dialog");
+    }
+    Check(TextOf(run.Box()) == unit, "quorvel.exe Unit1.pas: after Cancel the box keeps it");
+    SetForegroundWindow(run.Form());
+    Key(VK_ESCAPE);
+    Check(run.ExitCode() == 0, "quorvel.exe Unit1.pas: Esc ends it with exit code 0");
+  }
+
+  {  // The program's icon is the first in its resources, the one Explorer shows.
+    HMODULE image = LoadLibraryExW(exe.c_str(), nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ULONG_PTR first = 0;
+    if (image != nullptr) {
+      EnumResourceNamesW(
+          image, RT_GROUP_ICON,
+          [](HMODULE, LPCWSTR, LPWSTR Name, LONG_PTR Param) -> BOOL {
+            *reinterpret_cast<ULONG_PTR*>(Param) =
+                IS_INTRESOURCE(Name) ? reinterpret_cast<ULONG_PTR>(Name) : ~ULONG_PTR{0};
+            return FALSE;  // the first is enough
+          },
+          reinterpret_cast<LONG_PTR>(&first));
+      FreeLibrary(image);
+    }
+    Check(first == 1, "icons: the application icon (1) comes first in quorvel.exe");
   }
   return failures == 0 ? 0 : 1;
 }
