@@ -1,5 +1,6 @@
 #include "large_array.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if !defined(_WIN32)
@@ -39,6 +40,18 @@ void FreeLarge(void* memory, std::size_t bytes) {
 #endif
   (void)bytes;
   std::free(memory);
+}
+
+void AdviseHugePages(void* memory, std::size_t bytes) {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+  const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
 }
 
 }  // namespace quorvel

@@ -13,6 +13,11 @@ void* AllocateLarge(std::size_t bytes);
 // Returns memory that AllocateLarge(bytes) gave.
 void FreeLarge(void* memory, std::size_t bytes);
 
+// Asks for huge pages for the whole 2 MiB pages within [memory, memory +
+// bytes), memory not yet touched (a large vector's or string's, just
+// reserved). Only a request: nothing changes where the system has none.
+void AdviseHugePages(void* memory, std::size_t bytes);
+
 // A fixed number of trivially copyable T, not initialised, in memory from
 // AllocateLarge. Throws std::bad_alloc when there is no memory.
 template <typename T>

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "large_array.h"
+
 namespace quorvel {
 
 TextExtent FindText(std::string_view contents) {
@@ -94,6 +96,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   // Counting first lets the vector be allocated once, at its final size.
   std::vector<std::string_view> lines;
   lines.reserve(CountLineEnds(p, end) + 1);
+  AdviseHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
   const char* start = p;  // of the line being read
   // Ends the line at the line end `eol`.
   auto end_line = [&](const char* eol) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "env.h"
+#include "large_array.h"
 #include "posix_interrupt_cleanup.h"
 
 namespace quorvel {
@@ -123,7 +124,10 @@ class PosixEnv final : public Env {
       return ErrnoStatus(errno);
     }
     *info = Describe(st, name, true);
-    // One byte more than fstat said, to see a file that grew.
+    // One byte more than fstat said, to see a file that grew; in huge pages
+    // where there are, as a large unit would otherwise fault in every 4 KiB.
+    contents->reserve(static_cast<size_t>(st.st_size) + 1);
+    AdviseHugePages(contents->data(), contents->capacity());
     contents->resize(static_cast<size_t>(st.st_size) + 1);
     size_t filled = 0;
     while (filled < contents->size()) {

@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "error.h"
+#include "large_array.h"
 #include "line_format.h"
 #include "line_order.h"
 
@@ -136,6 +137,10 @@ void TStringList::Append(const TStringList& from, size_t i) {
 void TStringList::Append(const TStringList& from, size_t first, size_t last) {
   as_loaded_ = false;
   Share(from);
+  if (entries_.empty()) {
+    entries_.reserve(last - first + 1);
+    AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::string_view));
+  }
   entries_.insert(entries_.end(), from.entries_.begin() + static_cast<std::ptrdiff_t>(first),
                   from.entries_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
 }
