@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -47,7 +49,7 @@ struct PrefixItem {
 static_assert(sizeof(PrefixItem) == 16);
 
 // The number of leading bytes that every line has in common.
-size_t SharedLead(const std::vector<std::string_view>& lines) {
+size_t SharedLead(std::span<const std::string_view> lines) {
   const std::string_view front = lines.front();
   std::atomic<size_t> shared{front.size()};
   ForPieces(lines.size(), [&](size_t begin, size_t end) {
@@ -69,7 +71,7 @@ size_t SharedLead(const std::vector<std::string_view>& lines) {
 // each made of whole runs of equal prefixes, on several threads when there
 // are many items.
 template <typename Item, typename Refine>
-void ForRuns(LargeArray<Item>& items, const Refine& refine) {
+void ForRuns(std::span<Item> items, const Refine& refine) {
   Item* const first = items.data();
   const size_t count = items.size();
   // Cut about every kGrain items, moved on to where a run starts.
@@ -84,22 +86,18 @@ void ForRuns(LargeArray<Item>& items, const Refine& refine) {
                     [&](size_t k) { refine(first + cuts[k], first + cuts[k + 1]); });
 }
 
-// Puts lines in the order of the sorted items: each item's storage takes
-// the line it stands for, so the lines are put in order by independent
-// reads rather than by chasing a permutation.
+// Writes to out[k] the line that the k-th sorted item stands for, for every
+// k: independent reads rather than a permutation chased. `out` may be the
+// items' own memory, as each item is read before its place is written.
 template <typename Item>
-void Gather(std::vector<std::string_view>& lines, LargeArray<Item>& items) {
+void Gather(std::span<const std::string_view> lines, std::span<Item> items, std::string_view* out) {
   static_assert(sizeof(Item) == sizeof(std::string_view));
   static_assert(std::is_trivially_copyable_v<std::string_view>);
   ForPieces(items.size(), [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
-      std::string_view line = lines[items[k].index()];
-      std::memcpy(static_cast<void*>(&items[k]), &line, sizeof line);
+      const std::string_view line = lines[items[k].index()];
+      std::memcpy(static_cast<void*>(out + k), &line, sizeof line);
     }
-  });
-  ForPieces(items.size(), [&](size_t begin, size_t end) {
-    std::memcpy(static_cast<void*>(lines.data() + begin), items.data() + begin,
-                (end - begin) * sizeof(Item));
   });
 }
 
@@ -155,13 +153,12 @@ void Refine(PrefixItem* begin, PrefixItem* end, size_t depth, const Rekey& rekey
   }
 }
 
-// Sorts lines by the ASCII comparison and returns true, or returns false
-// and leaves them as they are when a line is not made of ASCII bytes only.
-bool SortAscii(std::vector<std::string_view>& lines) {
+// Sorts items for lines by the ASCII comparison and returns true, or
+// returns false when a line is not made of ASCII bytes only.
+bool SortAscii(std::span<const std::string_view> lines, std::span<PrefixItem> items) {
   // Bytes every line shares weigh the same in every line, so the cached
   // weights start after them (mostly the indentation).
   const size_t lead = SharedLead(lines);
-  LargeArray<PrefixItem> items(lines.size());
   std::atomic<bool> ascii{true};
   ForPieces(lines.size(), [&](size_t begin, size_t end) {
     bool all = true;
@@ -189,14 +186,13 @@ bool SortAscii(std::vector<std::string_view>& lines) {
     });
   };
   ForRuns(items, [&](PrefixItem* begin, PrefixItem* end) { Refine(begin, end, 0, rekey, settle); });
-  Gather(lines, items);
   return true;
 }
 
 // The number of leading blanks (spaces and TABs) that every line has in
 // common. Blanks neither contract nor combine with what follows them, so
 // they add the same collation elements to every line and can be skipped.
-size_t SharedBlanks(const std::vector<std::string_view>& lines) {
+size_t SharedBlanks(std::span<const std::string_view> lines) {
   const size_t lead = SharedLead(lines);
   const std::string_view front = lines.front();
   size_t k = 0;
@@ -204,13 +200,12 @@ size_t SharedBlanks(const std::vector<std::string_view>& lines) {
   return k;
 }
 
-// Sorts by ICU collation keys: the first bytes of each line's key settle most
-// places; only lines whose first bytes tie get whole keys, each computed
-// once, in one arena per run of ties.
-void SortByKeys(std::vector<std::string_view>& lines, const IcuCollator& collator,
-                TextEncoding encoding) {
+// Sorts items for lines by ICU collation keys: the first bytes of each
+// line's key settle most places; only lines whose first bytes tie get whole
+// keys, each computed once, in one arena per run of ties.
+void SortByKeys(std::span<const std::string_view> lines, std::span<PrefixItem> items,
+                const IcuCollator& collator, TextEncoding encoding) {
   const size_t lead = SharedBlanks(lines);
-  LargeArray<PrefixItem> items(lines.size());
   // Each thread gets a copy of the collator: ICU's collators are not to be
   // shared between threads.
   parallel::PerThread<std::unique_ptr<IcuCollator>> copies;
@@ -258,20 +253,47 @@ void SortByKeys(std::vector<std::string_view>& lines, const IcuCollator& collato
     };
     Refine(begin, end, 0, rekey, settle);
   });
-  Gather(lines, items);
 }
 
 }  // namespace
 
 void LineOrder::Sort(std::vector<std::string_view>& lines) const {
   if (lines.size() < 2) return;
+  const std::vector<std::string_view> as_given(lines);
+  SortInto(as_given, lines);
+}
+
+void LineOrder::SortInto(std::span<const std::string_view> lines,
+                         std::span<std::string_view> sorted) const {
+  if (lines.size() < 2 || lines.size() > UINT32_MAX) {
+    std::copy(lines.begin(), lines.end(), sorted.begin());
+  }
+  if (lines.size() < 2) return;
   if (lines.size() > UINT32_MAX) {
     // Beyond what the packed items can index.
-    std::stable_sort(lines.begin(), lines.end(),
+    std::stable_sort(sorted.begin(), sorted.end(),
                      [this](std::string_view a, std::string_view b) { return Compare(a, b) < 0; });
     return;
   }
-  if (natural_ || !SortAscii(lines)) SortByKeys(lines, IcuCollator::Get(natural_), encoding_);
+  // The items take the memory of the lines they become, where it is aligned
+  // for them, so that no more memory as large is needed.
+  static_assert(sizeof(PrefixItem) == sizeof(std::string_view));
+  std::optional<LargeArray<PrefixItem>> apart;
+  PrefixItem* storage = reinterpret_cast<PrefixItem*>(sorted.data());
+  if (reinterpret_cast<std::uintptr_t>(storage) % alignof(PrefixItem) != 0) {
+    apart.emplace(lines.size());
+    storage = apart->data();
+  }
+  const std::span<PrefixItem> items(storage, lines.size());
+  try {
+    if (natural_ || !SortAscii(lines, items)) {
+      SortByKeys(lines, items, IcuCollator::Get(natural_), encoding_);
+    }
+  } catch (...) {
+    std::copy(lines.begin(), lines.end(), sorted.begin());
+    throw;
+  }
+  Gather(lines, items, sorted.data());
 }
 
 int LineOrder::Compare(std::string_view a, std::string_view b) const {

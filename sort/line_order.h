@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,13 @@ class LineOrder {
 
   // Sorts lines in place, ascending; lines that compare equal keep their order.
   void Sort(std::vector<std::string_view>& lines) const;
+
+  // Puts lines into `sorted` (as many, not overlapping them) in ascending
+  // order, lines that compare equal in their order. The sort works in
+  // `sorted`'s memory, so it needs none as large besides. Throws what the
+  // collation throws (LineTooLongToCollate); `sorted` then holds the lines
+  // as given.
+  void SortInto(std::span<const std::string_view> lines, std::span<std::string_view> sorted) const;
 
   // Negative, zero or positive as a sorts before, with or after b.
   int Compare(std::string_view a, std::string_view b) const;

@@ -35,9 +35,9 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
 void SortRun::SortBlock(const SortOptions& options) {
   block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Entries(), options);
   if (!block_range_) return;
-  block_.Append(lines_, block_range_->first, block_range_->last);
   try {
-    block_.Sort(LineOrder(DetectEncoding(lines_.Entries()), options.natural));
+    block_.SortFrom(lines_, block_range_->first, block_range_->last,
+                    LineOrder(DetectEncoding(lines_.Entries()), options.natural));
   } catch (const LineTooLongToCollate&) {
     throw LineTooLongToSort(file_name_);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "atomic_file.h"
 #include "error.h"
@@ -134,20 +135,25 @@ void TStringList::Append(const TStringList& from, size_t i) {
   entries_.push_back(from.entries_[i]);
 }
 
-void TStringList::Append(const TStringList& from, size_t first, size_t last) {
-  as_loaded_ = false;
-  Share(from);
-  if (entries_.empty()) {
-    entries_.reserve(last - first + 1);
-    AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::string_view));
-  }
-  entries_.insert(entries_.end(), from.entries_.begin() + static_cast<std::ptrdiff_t>(first),
-                  from.entries_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-}
-
 void TStringList::Sort(const LineOrder& order) {
   as_loaded_ = false;
   order.Sort(entries_);
+}
+
+void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
+                           const LineOrder& order) {
+  Clear();
+  Share(from);
+  const size_t count = last - first + 1;
+  entries_.reserve(count);
+  AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::string_view));
+  entries_.resize(count);
+  try {
+    order.SortInto(std::span(from.entries_).subspan(first, count), entries_);
+  } catch (...) {
+    Clear();
+    throw;
+  }
 }
 
 void TStringList::Clear() {

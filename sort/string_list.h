@@ -81,9 +81,6 @@ class TStringList {
   void Append(std::string_view text);
   // Adds entry i of `from` as the last entry, sharing its bytes.
   void Append(const TStringList& from, size_t i);
-  // Adds entries first to last of `from` (first <= last < from.Count()), in
-  // order, sharing their bytes.
-  void Append(const TStringList& from, size_t first, size_t last);
 
   // Makes room for `count` entries in all, so that appending up to that
   // many allocates nothing further for the list itself.
@@ -92,6 +89,13 @@ class TStringList {
   // Puts the entries in ascending order by `order`. Entries that compare
   // equal keep their order; fewer than two entries stay unchanged.
   void Sort(const LineOrder& order);
+
+  // Makes the entries first to last of `from` (first <= last < from.Count())
+  // this list's entries, in ascending order by `order`, sharing their bytes;
+  // entries that compare equal keep their order. Needs no memory for the
+  // sort beyond the entries. Throws what `order` throws; the list is then
+  // empty.
+  void SortFrom(const TStringList& from, size_t first, size_t last, const LineOrder& order);
 
   // Removes every entry.
   void Clear();

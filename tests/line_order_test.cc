@@ -328,5 +328,27 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"NoLead", 2'000, TextEncoding::kUtf8, false, false, false, ""}),
     testing::CaseName());
 
+// SortInto gives what Sort gives, into memory aligned for its work or not
+// (then it works apart), and leaves the lines it was given alone.
+TEST(LineOrderTest, SortIntoGivesTheOrderOfSortWhereverItWrites) {
+  std::mt19937 random(5);
+  std::vector<std::string> texts;
+  for (int n = 0; n < 3000; ++n) texts.push_back(RandomLine(random, 12));
+  const std::vector<std::string_view> lines(texts.begin(), texts.end());
+  std::vector<std::string_view> expected = lines;
+  const LineOrder order(TextEncoding::kUtf8);
+  order.Sort(expected);
+  for (size_t offset : {0, 1}) {
+    std::vector<std::string_view> room(lines.size() + 1);
+    std::span<std::string_view> sorted(room.data() + offset, lines.size());
+    order.SortInto(lines, sorted);
+    EXPECT_TRUE(
+        std::equal(sorted.begin(), sorted.end(), expected.begin(), expected.end(),
+                   [](std::string_view a, std::string_view b) { return a.data() == b.data(); }))
+        << "at offset " << offset;
+  }
+  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), texts.begin()));
+}
+
 }  // namespace
 }  // namespace quorvel
