@@ -57,6 +57,7 @@ void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
     size_t used = 0;
     Status status;
     auto put = [&](std::string_view piece) {
+      if (piece.empty()) return true;  // perhaps without bytes to point to
       if (used + piece.size() > kWriteBufferSize && used > 0) {
         status = file.Append(std::string_view(buffer.get(), used));
         used = 0;
