@@ -1,21 +1,22 @@
 #pragma once
 
-// Work spread over the machine's cores with oneTBB where the build has it
-// (QUORVEL_HAVE_TBB), otherwise the same work on the calling thread. Small
-// amounts of work always stay on the calling thread: below kParallelItems,
-// waking the other threads costs more than they save.
+// Work spread over the machine's cores on threads of its own, started for
+// each piece of parallel work and ended with it: a short run starts no
+// thread and loads no threading library. Small amounts of work stay on the
+// calling thread: below kParallelItems, starting threads costs more than
+// they save. Work started from within parallel work runs on its thread.
 
+#include <algorithm>
+#include <array>
 #include <boost/sort/pdqsort/pdqsort.hpp>
 #include <cstddef>
 #include <functional>
-#include <optional>
-
-#if QUORVEL_HAVE_TBB
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/enumerable_thread_specific.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/parallel_sort.h>
-#endif
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace quorvel::parallel {
 
@@ -24,49 +25,83 @@ inline constexpr std::size_t kParallelItems = std::size_t{1} << 15;
 // Items per piece of work.
 inline constexpr std::size_t kGrain = std::size_t{1} << 13;
 
+// The number of threads parallel work uses at most, the calling one included.
+std::size_t Workers();
+
+// Calls work(k) for every k in [0, count), several at a time, each on one of
+// up to Workers() threads. Once every call has ended, throws what the first
+// call to throw threw; after a throw, calls not yet begun are left out.
+void RunEach(std::size_t count, const std::function<void(std::size_t)>& work);
+
 // Calls work(begin, end) on pieces that together cover [0, count), at the
 // same time on several threads when count is large.
 template <typename Work>
 void ForPieces(std::size_t count, const Work& work) {
-#if QUORVEL_HAVE_TBB
-  if (count >= kParallelItems) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kGrain),
-                      [&](const tbb::blocked_range<std::size_t>& r) { work(r.begin(), r.end()); });
+  if (count < kParallelItems) {
+    work(std::size_t{0}, count);
     return;
   }
-#endif
-  work(std::size_t{0}, count);
+  RunEach((count + kGrain - 1) / kGrain,
+          [&](std::size_t k) { work(k * kGrain, std::min(count, (k + 1) * kGrain)); });
 }
 
 // Calls work(k) for every k in [0, count), each call a piece of its own, at
 // the same time on several threads when `items`, the work in all, is large.
 template <typename Work>
 void ForEach(std::size_t count, std::size_t items, const Work& work) {
-#if QUORVEL_HAVE_TBB
-  if (items >= kParallelItems) {
-    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) { work(k); });
+  if (items < kParallelItems) {
+    for (std::size_t k = 0; k < count; ++k) work(k);
     return;
   }
-#endif
-  (void)items;
-  for (std::size_t k = 0; k < count; ++k) work(k);
+  RunEach(count, [&](std::size_t k) { work(k); });
 }
 
-// Calls work(k) for every k in [0, count), each call a piece of work of its
-// own, several at a time on the machine's cores where the build has oneTBB.
-// `work` must not throw. For callers built without oneTBB's headers.
-void RunEach(std::size_t count, const std::function<void(std::size_t)>& work);
-
-// Sorts [begin, end) ascending by operator<, not stably.
+// Sorts [begin, end) ascending by operator<, not stably. Large ranges are
+// split around sampled pivots until there is a piece for each thread and
+// more, then the pieces are sorted at the same time.
 template <typename Iterator>
 void Sort(Iterator begin, Iterator end) {
-#if QUORVEL_HAVE_TBB
-  if (static_cast<std::size_t>(end - begin) >= kParallelItems) {
-    tbb::parallel_sort(begin, end);
+  const auto count = static_cast<std::size_t>(end - begin);
+  if (count < kParallelItems) {
+    boost::sort::pdqsort_branchless(begin, end);
     return;
   }
-#endif
-  boost::sort::pdqsort_branchless(begin, end);
+  using Piece = std::pair<Iterator, Iterator>;
+  using Value = typename std::iterator_traits<Iterator>::value_type;
+  const std::size_t small_enough = std::max(kGrain, count / (4 * Workers()));
+  std::vector<Piece> pieces = {{begin, end}};
+  for (int level = 0; level < 16; ++level) {
+    std::vector<std::array<Piece, 2>> halves(pieces.size());
+    RunEach(pieces.size(), [&](std::size_t k) {
+      const auto [first, last] = pieces[k];
+      const auto size = static_cast<std::size_t>(last - first);
+      if (size <= small_enough) {
+        halves[k] = {{{first, last}, {last, last}}};
+        return;
+      }
+      // The median of evenly spread samples as the pivot.
+      constexpr std::size_t kSamples = 31;
+      std::array<Value, kSamples> samples;
+      for (std::size_t s = 0; s < kSamples; ++s) samples[s] = first[size * s / kSamples];
+      std::nth_element(samples.begin(), samples.begin() + kSamples / 2, samples.end());
+      const Value pivot = samples[kSamples / 2];
+      const Iterator middle =
+          std::partition(first, last, [&](const Value& v) { return v < pivot; });
+      halves[k] = {{{first, middle}, {middle, last}}};
+    });
+    std::vector<Piece> next;
+    for (const std::array<Piece, 2>& two : halves) {
+      for (const Piece& piece : two) {
+        if (piece.first != piece.second) next.push_back(piece);
+      }
+    }
+    const bool split = next.size() != pieces.size();
+    pieces = std::move(next);
+    if (!split) break;
+  }
+  RunEach(pieces.size(), [&](std::size_t k) {
+    boost::sort::pdqsort_branchless(pieces[k].first, pieces[k].second);
+  });
 }
 
 // One T for each thread that asks, made by make() on its first request.
@@ -75,21 +110,15 @@ class PerThread {
  public:
   template <typename Make>
   T& Local(const Make& make) {
-#if QUORVEL_HAVE_TBB
-    std::optional<T>& slot = slots_.local();
-#else
-    std::optional<T>& slot = slot_;
-#endif
-    if (!slot) slot.emplace(make());
-    return *slot;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = slots_.find(std::this_thread::get_id());
+    if (it == slots_.end()) it = slots_.emplace(std::this_thread::get_id(), make()).first;
+    return it->second;
   }
 
  private:
-#if QUORVEL_HAVE_TBB
-  tbb::enumerable_thread_specific<std::optional<T>> slots_;
-#else
-  std::optional<T> slot_;
-#endif
+  std::mutex mutex_;
+  std::map<std::thread::id, T> slots_;  // nodes stay put as others are added
 };
 
 }  // namespace quorvel::parallel

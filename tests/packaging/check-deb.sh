@@ -56,12 +56,11 @@ check_package() {
   done
 }
 
-# The command line: the C and C++ runtimes, ICU and oneTBB (large blocks are
-# sorted on several threads), nothing else (no Qt).
+# The command line: the C and C++ runtimes and ICU, nothing else (no Qt).
 check_package quorvel-sort usr/bin/quorvel-sort usr/share/man/man1/quorvel-sort.1.gz
 grep -Eqx 'libicu[0-9]+' <<<"$depends_names" || fail "quorvel-sort does not depend on ICU"
-unexpected=$(grep -Evx 'libc6|libgcc-s1|libstdc\+\+6|libicu[0-9]+|libtbb[0-9]+' <<<"$depends_names" || true)
-[ -z "$unexpected" ] || fail "quorvel-sort depends on more than ICU, oneTBB and the runtimes: $unexpected"
+unexpected=$(grep -Evx 'libc6|libgcc-s1|libstdc\+\+6|libicu[0-9]+' <<<"$depends_names" || true)
+[ -z "$unexpected" ] || fail "quorvel-sort depends on more than ICU and the runtimes: $unexpected"
 
 # The window: Qt and the fonts its layout is measured in. It runs on its own,
 # so it does not need the quorvel-sort package.
