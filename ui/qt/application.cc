@@ -34,30 +34,17 @@ TApplication::TApplication(int& argc, char** argv) : peer_(std::make_unique<Peer
   peer_->application = std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
   SetUpQt();
-  Application = this;
-  SetEventErrorHandler([this] { HandleException(); });
+  BecomeTheApplication();
 }
 
 TApplication::TApplication() : peer_(std::make_unique<Peer>()) {
   SetUpQt();
-  Application = this;
-  SetEventErrorHandler([this] { HandleException(); });
+  BecomeTheApplication();
 }
 
-TApplication::~TApplication() {
-  for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) delete *form;
-  if (Application == this) {
-    Application = nullptr;
-    SetEventErrorHandler(nullptr);
-  }
-}
+TApplication::~TApplication() { ReleaseForms(); }
 
-int TApplication::Run() {
-  if (main_form_ == nullptr) return 0;
-  terminated_ = false;
-  main_form_->Show();
-  return QApplication::exec();
-}
+int TApplication::RunMessageLoop() { return QApplication::exec(); }
 
 void TApplication::Terminate() {
   terminated_ = true;

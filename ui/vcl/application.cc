@@ -22,6 +22,26 @@ String FirstCharacters(const String& Text, std::size_t Count) {
 
 }  // namespace
 
+void TApplication::BecomeTheApplication() {
+  Application = this;
+  SetEventErrorHandler([this] { HandleException(); });
+}
+
+void TApplication::ReleaseForms() {
+  for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) delete *form;
+  if (Application == this) {
+    Application = nullptr;
+    SetEventErrorHandler(nullptr);
+  }
+}
+
+int TApplication::Run() {
+  if (main_form_ == nullptr) return 0;
+  terminated_ = false;
+  main_form_->Show();
+  return RunMessageLoop();
+}
+
 void TApplication::KeepForm(TForm* Form) {
   forms_.push_back(Form);
   if (main_form_ == nullptr) {

@@ -59,6 +59,15 @@ class TApplication {
 
  private:
   void KeepForm(TForm* Form);
+  // Makes this the program's Application, whose HandleException shows what
+  // escapes an event handler. The backends' constructors end with it.
+  void BecomeTheApplication();
+  // Destroys the forms, newest first, and stops being the Application. The
+  // backends' destructors (which know the Peer) are made of it.
+  void ReleaseForms();
+  // Processes messages until Terminate; returns the loop's exit code.
+  // Defined by each backend.
+  int RunMessageLoop();
 
   std::unique_ptr<Peer> peer_;
   String title_;

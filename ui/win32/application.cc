@@ -15,22 +15,12 @@ TApplication::TApplication() : peer_(std::make_unique<Peer>()) {
   peer_->instance = Instance();
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  Application = this;
-  SetEventErrorHandler([this] { HandleException(); });
+  BecomeTheApplication();
 }
 
-TApplication::~TApplication() {
-  for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) delete *form;
-  if (Application == this) {
-    Application = nullptr;
-    SetEventErrorHandler(nullptr);
-  }
-}
+TApplication::~TApplication() { ReleaseForms(); }
 
-int TApplication::Run() {
-  if (main_form_ == nullptr) return 0;
-  terminated_ = false;
-  main_form_->Show();
+int TApplication::RunMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     HWND form = WindowOf(main_form_);
