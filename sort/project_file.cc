@@ -39,6 +39,15 @@ std::filesystem::path Folder(const std::string& file) {
   return std::filesystem::absolute(std::filesystem::path(file)).lexically_normal().parent_path();
 }
 
+// The project file in `folder`, or nothing when it has none.
+std::optional<std::string> ProjectFileIn(Env& env, const std::filesystem::path& folder) {
+  std::string candidate = (folder / kProjectFileName).string();
+  if (std::optional<FileInfo> info = env.Stat(candidate, Links::kFollow); info && info->regular) {
+    return candidate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
@@ -68,10 +77,7 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
 
 std::optional<std::string> FindProjectFile(Env& env, const std::string& file) {
   for (std::filesystem::path folder = Folder(file);; folder = folder.parent_path()) {
-    const std::string candidate = (folder / kProjectFileName).string();
-    if (std::optional<FileInfo> info = env.Stat(candidate, Links::kFollow); info && info->regular) {
-      return candidate;
-    }
+    if (std::optional<std::string> name = ProjectFileIn(env, folder)) return name;
     if (folder == folder.parent_path()) return std::nullopt;
   }
 }
@@ -86,27 +92,31 @@ SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& p
 }
 
 SortChoices ProjectFiles::For(const std::string& file) {
-  const std::string folder = Folder(file).string();
-  auto it = by_folder_.find(folder);
-  if (it == by_folder_.end()) {
-    Entry entry;
-    if (std::optional<std::string> name = FindProjectFile(env_, file)) {
-      std::string text;
-      FileInfo info;
-      if (Status read = env_.ReadFile(*name, &text, &info); !read.ok()) {
-        entry.error = Error("Cannot read project file " + *name, read.reason());
-      } else {
-        try {
-          entry.choices = ParseProjectFile(text, *name);
-        } catch (const Error& e) {
-          entry.error = e;
-        }
+  const Entry& entry = ForFolder(Folder(file));
+  if (entry.error) throw *entry.error;
+  return entry.choices;
+}
+
+const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& folder) {
+  const std::string key = folder.string();
+  if (auto it = by_folder_.find(key); it != by_folder_.end()) return it->second;
+  Entry entry;
+  if (std::optional<std::string> name = ProjectFileIn(env_, folder)) {
+    std::string text;
+    FileInfo info;
+    if (Status read = env_.ReadFile(*name, &text, &info); !read.ok()) {
+      entry.error = Error("Cannot read project file " + *name, read.reason());
+    } else {
+      try {
+        entry.choices = ParseProjectFile(text, *name);
+      } catch (const Error& e) {
+        entry.error = e;
       }
     }
-    it = by_folder_.emplace(folder, std::move(entry)).first;
+  } else if (folder != folder.parent_path()) {
+    entry = ForFolder(folder.parent_path());
   }
-  if (it->second.error) throw *it->second.error;
-  return it->second.choices;
+  return by_folder_.emplace(key, std::move(entry)).first->second;
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,7 +39,8 @@ std::optional<std::string> FindProjectFile(Env& env, const std::string& file);
 // the defaults.
 SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project);
 
-// Finds and parses the project files of many units, each folder once.
+// Finds and parses the project files of many units: each folder is looked
+// at once, and each project file read once, however many folders it governs.
 class ProjectFiles {
  public:
   explicit ProjectFiles(Env& env) : env_(env) {}
@@ -53,6 +55,10 @@ class ProjectFiles {
     SortChoices choices;
     std::optional<Error> error;
   };
+  // The entry of the project file that governs the units in the absolute
+  // folder `folder`; an empty one when there is none.
+  const Entry& ForFolder(const std::filesystem::path& folder);
+
   Env& env_;
   std::map<std::string, Entry> by_folder_;
 };

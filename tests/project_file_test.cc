@@ -119,6 +119,11 @@ TEST(ProjectFiles, ReadsEachFolderOnceAndRepeatsItsError) {
   env.SetFile("/good/quorvel.toml", "form-file = false\n");
   EXPECT_EQ(projects.For("/good/B.pas").form_file, true) << "read once per folder";
   EXPECT_FALSE(projects.For("/none/A.pas").form_file.has_value());
+  env.SetFile("/repo/quorvel.toml", "natural = true\n");
+  EXPECT_EQ(projects.For("/repo/app/A.pas").natural, true);
+  env.SetFile("/repo/quorvel.toml", "natural = false\n");
+  EXPECT_EQ(projects.For("/repo/lib/B.pas").natural, true) << "read once for all folders below";
+  EXPECT_EQ(projects.For("/repo/C.pas").natural, true);
   for (int k = 0; k < 2; ++k) {
     EXPECT_THROW(projects.For("/bad/A.pas"), Error);
   }
