@@ -156,9 +156,14 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
       report(Describe(e));
     }
     // Each unit's report leaves at once, so that a failing output is found
-    // (and said) while the units go on.
-    errno = 0;
-    if (!output_failed && !out.flush()) {
+    // (and said) while the units go on. A report too large for the buffer
+    // failed while it was printed, and errno still tells why.
+    if (output_failed) return;
+    if (out) {
+      errno = 0;
+      out.flush();
+    }
+    if (!out) {
       report("Cannot write to standard output" + Reason(errno));
       output_failed = true;
     }

@@ -480,6 +480,25 @@ TEST_F(QuorvelSortTest, FailingStandardOutputIsAnError) {
   }
 }
 
+TEST_F(QuorvelSortTest, OutputTooLargeToBufferThatFailsGivesTheReason) {
+  // Larger than any output buffer: the write fails while it is printed, not
+  // when it is flushed.
+  std::string large = kTypicalUnit;
+  const std::string line = "    Edit1: TEdit;";
+  large.replace(large.find(line), line.size(), line + " // " + std::string(1 << 20, 'x'));
+  WriteBytes(unsorted_, large);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--diff", unsorted_}, {"-"}, {"--diff", "-"}}) {
+    ProgramSetup setup;
+    setup.input = large;
+    setup.output_file = "/dev/full";
+    ProgramResult r = QuorvelSort(args, setup);
+    EXPECT_EQ(r.exit_status, 2) << args.back();
+    EXPECT_EQ(r.err, "quorvel-sort: Cannot write to standard output: No space left on device.\n")
+        << args.back();
+  }
+}
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;
