@@ -75,9 +75,7 @@ void SetGlyphs(TControl::Peer* Peer, UINT Dpi) {
   const int gap = Scale(4, Dpi);
   RECT button{};
   GetClientRect(Peer->window, &button);
-  std::wstring caption(static_cast<size_t>(GetWindowTextLengthW(Peer->window)) + 1, L'\0');
-  caption.resize(static_cast<size_t>(
-      GetWindowTextW(Peer->window, caption.data(), static_cast<int>(caption.size()))));
+  const std::wstring caption = WindowText(Peer->window);
   SIZE text{};
   HDC context = GetDC(Peer->window);
   HGDIOBJ old = SelectObject(context, Peer->scaled_font);
@@ -150,11 +148,7 @@ TLabel::TLabel(TWinControl* Owner) : TControl(Owner) {
   SetPeer(MakeChild(this, Owner, L"STATIC", SS_LEFT));
 }
 
-String TLabel::Caption() const {
-  wchar_t text[1024] = L"";
-  GetWindowTextW(WindowOf(this), text, 1024);
-  return Utf8(text);
-}
+String TLabel::Caption() const { return Utf8(WindowText(WindowOf(this))); }
 
 void TLabel::SetCaption(const String& Caption) {
   SetWindowTextW(WindowOf(this), Wide(Caption).c_str());
@@ -190,13 +184,7 @@ TEdit::TEdit(TWinControl* Owner) : TControl(Owner) {
   }
 }
 
-String TEdit::Text() const {
-  HWND edit = WindowOf(this);
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-  text.resize(
-      static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-  return Utf8(text);
-}
+String TEdit::Text() const { return Utf8(WindowText(WindowOf(this))); }
 
 void TEdit::SetText(const String& Text) {
   const std::wstring text = Wide(Text);
@@ -221,11 +209,7 @@ TBitBtn::TBitBtn(TWinControl* Owner) : TControl(Owner) {
   SetPeer(MakeChild(this, Owner, L"BUTTON", BS_PUSHBUTTON | BS_LEFT));
 }
 
-String TBitBtn::Caption() const {
-  wchar_t text[1024] = L"";
-  GetWindowTextW(WindowOf(this), text, 1024);
-  return Utf8(text);
-}
+String TBitBtn::Caption() const { return Utf8(WindowText(WindowOf(this))); }
 
 void TBitBtn::SetCaption(const String& Caption) {
   SetWindowTextW(WindowOf(this), Wide(Caption).c_str());

@@ -140,11 +140,7 @@ TForm::TForm(TComponent* Owner) : TWinControl(Owner) {
 
 TForm::~TForm() = default;
 
-String TForm::Caption() const {
-  wchar_t text[1024] = L"";
-  GetWindowTextW(WindowOf(this), text, 1024);
-  return Utf8(text);
-}
+String TForm::Caption() const { return Utf8(WindowText(WindowOf(this))); }
 
 void TForm::SetCaption(const String& Caption) {
   SetWindowTextW(WindowOf(this), Wide(Caption).c_str());

@@ -38,6 +38,10 @@ HWND WindowOf(const TControl* Control);
 std::wstring Wide(const String& Text);
 String Utf8(const std::wstring& Text);
 
+// The whole text of Window (a caption, or an edit box's contents), however
+// long; empty when it has none.
+std::wstring WindowText(HWND Window);
+
 // The module that holds the program's resources.
 HINSTANCE Instance();
 

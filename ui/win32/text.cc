@@ -21,6 +21,13 @@ String Utf8(const std::wstring& Text) {
   return utf8;
 }
 
+std::wstring WindowText(HWND Window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(Window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 UINT DpiOf(HWND Window) {
