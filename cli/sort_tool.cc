@@ -63,13 +63,24 @@ std::string Describe(const std::exception& e) {
 // memory until the first of them is printed.
 constexpr size_t kUnitsAtOnce = 256;
 
-// One unit's turn in a check or diff over many: what it prints, in order
-// (true: to standard error), and its exit status.
+// The line that reports `message` on standard error.
+std::string ErrorLine(const std::string& message) { return "quorvel-sort: " + message + ".\n"; }
+
+// One unit's turn: what it prints, in order (true: to standard error), and
+// its exit status.
 struct Turn {
   std::string unit;
   std::optional<SortOptions> options;  // none when they could not be worked out
   std::vector<std::pair<bool, std::string>> printed;
   int status = kExitOk;
+
+  void Print(bool to_err, std::string text) {
+    if (!text.empty()) printed.emplace_back(to_err, std::move(text));
+  }
+  void Fail(const std::string& message) {
+    Print(true, ErrorLine(message));
+    status = kExitError;
+  }
 };
 
 // True when `file` names a directory, through links.
@@ -130,8 +141,12 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
   bool output_failed = false;
   auto report = [&](const std::string& message) {
     out.flush();
-    err << "quorvel-sort: " << message << ".\n";
+    err << ErrorLine(message);
     status = kExitError;
+  };
+  auto warn = [&](const std::string& warning) {
+    out.flush();
+    err << ErrorLine("warning: " + warning);
   };
   // How to sort `file`: the command line's choices, then its project file's.
   auto options_for = [&](const std::string& file) {
@@ -139,10 +154,7 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
         ResolveOptions(tool.choices, tool.project_files ? projects.For(file) : SortChoices{});
     options.keep_line_ends = tool.keep_line_ends;
     options.backup = !tool.no_backup;
-    options.warn = [&](const std::string& warning) {
-      out.flush();
-      err << "quorvel-sort: warning: " << warning << ".\n";
-    };
+    options.warn = warn;
     return options;
   };
   // Runs `one` for one unit, reporting what stops it; the next unit still
@@ -168,35 +180,37 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
       output_failed = true;
     }
   };
+  // Runs the unit of `turn`, keeping what it prints.
+  auto take = [&](Turn& turn) {
+    if (!turn.options) return;
+    std::ostringstream text;
+    auto keep_text = [&] {
+      turn.Print(false, text.str());
+      text.str("");
+    };
+    SortOptions options = *turn.options;
+    options.warn = [&](const std::string& warning) {
+      keep_text();
+      turn.Print(true, ErrorLine("warning: " + warning));
+    };
+    try {
+      turn.status = RunOnFile(tool, options, turn.unit, ledger, text);
+      keep_text();
+    } catch (const std::exception& e) {
+      keep_text();
+      turn.Fail(Describe(e));
+    }
+  };
   // A check or a diff writes nothing, so units are read, sorted and compared
   // on several threads, kUnitsAtOnce at a time; each prints what it found
-  // in the units' order, as one at a time would.
+  // in the units' order, as one at a time would. A sort takes one unit at a
+  // time, each printed as soon as it is done.
   const bool in_turns = (tool.check || tool.diff) &&
                         std::find(files.begin(), files.end(), kStandardInput) == files.end();
+  const size_t at_once = in_turns ? kUnitsAtOnce : 1;
   std::vector<Turn> turns;
   auto take_turns = [&] {
-    parallel::RunEach(turns.size(), [&](size_t k) {
-      Turn& turn = turns[k];
-      if (!turn.options) return;
-      std::ostringstream text;
-      auto keep_text = [&] {
-        if (!text.str().empty()) turn.printed.emplace_back(false, text.str());
-        text.str("");
-      };
-      SortOptions options = *turn.options;
-      options.warn = [&](const std::string& warning) {
-        keep_text();
-        turn.printed.emplace_back(true, "quorvel-sort: warning: " + warning + ".\n");
-      };
-      try {
-        turn.status = RunOnFile(tool, options, turn.unit, ledger, text);
-        keep_text();
-      } catch (const std::exception& e) {
-        keep_text();
-        turn.printed.emplace_back(true, "quorvel-sort: " + Describe(e) + ".\n");
-        turn.status = kExitError;
-      }
-    });
+    parallel::RunEach(turns.size(), [&](size_t k) { take(turns[k]); });
     for (const Turn& turn : turns) {
       run([&] {
         for (const auto& [to_err, text] : turn.printed) {
@@ -209,19 +223,14 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
     turns.clear();
   };
   auto on_unit = [&](const std::string& unit) {
-    if (!in_turns) {
-      run([&] { return RunOnFile(tool, options_for(unit), unit, ledger, out); });
-      return;
-    }
     Turn& turn = turns.emplace_back();
     turn.unit = unit;
     try {
       turn.options = options_for(unit);
     } catch (const std::exception& e) {
-      turn.printed.emplace_back(true, "quorvel-sort: " + Describe(e) + ".\n");
-      turn.status = kExitError;
+      turn.Fail(Describe(e));
     }
-    if (turns.size() == kUnitsAtOnce) take_turns();
+    if (turns.size() == at_once) take_turns();
   };
   for (const std::string& file : files) {
     if (file == kStandardInput) {
