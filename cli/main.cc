@@ -2,12 +2,29 @@
 // form units from the command line.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "cli/command_line.h"
 #include "cli/sort_tool.h"
 #include "cli/utf8_console.h"
 #include "generated/version.h"
+
+namespace {
+
+// Prints `text` on standard output. Returns 0, or 2 after saying why when
+// standard output refuses it.
+int PrintOut(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (std::cout) return quorvel::kExitOk;
+  std::cerr << "quorvel-sort: Cannot write to standard output"
+            << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << ".\n";
+  return quorvel::kExitError;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using quorvel::CommandLine;
@@ -16,11 +33,9 @@ int main(int argc, char** argv) {
   const CommandLine line = quorvel::ParseCommandLine({args.begin() + 1, args.end()});
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      std::cout << quorvel::HelpText() << std::flush;
-      return std::cout ? quorvel::kExitOk : quorvel::kExitError;
+      return PrintOut(quorvel::HelpText());
     case CommandLine::Action::kVersion:
-      std::cout << "quorvel-sort " QUORVEL_VERSION "\n" << std::flush;
-      return std::cout ? quorvel::kExitOk : quorvel::kExitError;
+      return PrintOut("quorvel-sort " QUORVEL_VERSION "\n");
     case CommandLine::Action::kUsageError:
       std::cerr << "quorvel-sort: " << line.error << "\n" << quorvel::kTryHelp << "\n";
       return quorvel::kExitError;

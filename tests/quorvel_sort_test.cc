@@ -470,8 +470,11 @@ TEST_F(QuorvelSortTest, WritesOneBackupPerCall) {
 }
 
 TEST_F(QuorvelSortTest, FailingStandardOutputIsAnError) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--diff", unsorted_}, {"--check", unsorted_}, {plain_}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--diff", unsorted_},
+                                               {"--check", unsorted_},
+                                               {plain_},
+                                               {"--help"},
+                                               {"--version"}}) {
     ProgramSetup setup;
     setup.output_file = "/dev/full";
     ProgramResult r = QuorvelSort(args, setup);
