@@ -59,6 +59,14 @@ std::vector<std::string> LongOptionsStartingWith(const std::string& arg) {
 // The name of the long option whose value is `value`.
 std::string LongName(int value) { return std::string("--") + kLongOptions[value - kCheck].name; }
 
+// True when the long option getopt_long answers with `value` takes no value.
+bool TakesNoArgument(int value) {
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && o.val == value) return o.has_arg == no_argument;
+  }
+  return false;
+}
+
 // The usage error for what getopt_long refused: `refused` is its optopt and
 // `arg` the argument it stopped at.
 std::string RefusalOf(const std::string& arg, int refused) {
@@ -155,6 +163,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         version = true;
         break;
       case ':':
+        // MinGW's getopt_long also answers ':' for a value given to a flag.
+        if (TakesNoArgument(::optopt)) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
         return UsageError("option '" + LongName(::optopt) + "' requires an argument");
       default:
         return UsageError(RefusalOf(argv[::optind - 1], ::optopt));

@@ -23,8 +23,51 @@ std::string Utf8(std::wstring_view wide) {
   return out;
 }
 
-// The failure that `error` (a GetLastError() code) stands for.
+// The texts that the C library on Linux gives for the errors a file access
+// meets most, so that messages read the same on both systems.
+const char* PosixText(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "Permission denied";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "File exists";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "File name too long";
+    case ERROR_INVALID_NAME:
+    case ERROR_NO_UNICODE_TRANSLATION:
+    case ERROR_INVALID_PARAMETER:
+      return "Invalid argument";
+    case ERROR_NOT_SAME_DEVICE:
+      return "Invalid cross-device link";
+    case ERROR_DIRECTORY:
+      return "Not a directory";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return "Cannot allocate memory";
+    default:
+      return nullptr;
+  }
+}
+
+// The failure that `error` (a GetLastError() code) stands for, with Linux's
+// text where there is one and the system's otherwise.
 Status ErrorStatus(DWORD error) {
+  if (const char* text = PosixText(error)) {
+    return Status::Failure({static_cast<int>(error), text});
+  }
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -172,8 +215,18 @@ class WindowsEnv final : public Env {
     if (Status status = WidePath(name, &path); !status.ok()) return status;
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
-    if (!file.valid()) return ErrorStatus(GetLastError());
+    if (!file.valid()) {
+      const DWORD error = GetLastError();
+      // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return Status::Failure({static_cast<int>(error), "Is a directory"});
+      }
+      return ErrorStatus(error);
+    }
+    // Devices (NUL, CON) and pipes are no files to sort.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+      return Status::Failure({0, "Not a regular file"});
     std::optional<FileInfo> described = Describe(file.get());
     if (!described) return ErrorStatus(GetLastError());
     if (!described->regular) return Status::Failure({0, "Not a regular file"});
