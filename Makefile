@@ -24,19 +24,14 @@ no_tests_at_first = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TE
 # (built once) and its own Wine prefix.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
+# $(call windows_build,FLAGS) installs what it needs, builds ICU once, then
+# configures $(WINDOWS_BUILD) with FLAGS and builds it.
 windows_build = scripts/install-deps $(DEPS_WINDOWS) && \
   JOBS=$(JOBS) scripts/build-icu-windows $(WINDOWS_BUILD)/icu && \
   cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
     -DQUORVEL_ICU_ROOT=$(abspath $(WINDOWS_BUILD))/icu/install -DQUORVEL_BUILD_UI=ON \
-    -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WERROR=$(WERROR) $(WINDOWS_CMAKE_FLAGS) >/dev/null && \
+    -DQUORVEL_WERROR=$(WERROR) $(1) $(WINDOWS_CMAKE_FLAGS) >/dev/null && \
   cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-# The Windows window under Wine, driven with real input on an X server of its
-# own (tests/ui/win32): at 96 dots per inch, and scaled on a screen of 192.
-windows_window_run = xvfb-run -a -s "-screen 0 $(1)x24" tests/ui/win32/run-window-driver \
-  ui/win32/wine-window $(WINDOWS_BUILD)/$(2) \
-  $(WINDOWS_BUILD)/tests/ui/win32/quorvel_window_driver.exe $(WINDOWS_BUILD)/ui/quorvel.exe
-windows_window_test = $(call windows_window_run,1024x768,wine-window) && \
-  QUORVEL_WINE_DPI=192 $(call windows_window_run,1280x1024,wine-window-192dpi)
 # The MSI installed silently under Wine, used, and uninstalled.
 VERSION := $(shell grep -m1 -o 'quorvel VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 WINDOWS_MSI = $(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.msi
@@ -61,9 +56,8 @@ test:
 	@$(call configure,-DQUORVEL_BUILD_TESTS=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(windows_build)
-	@$(windows_window_test) >$(WINDOWS_BUILD)/window-test.log 2>&1 || \
-	  { cat $(WINDOWS_BUILD)/window-test.log; exit 1; }
+	@$(call windows_build,-DQUORVEL_BUILD_TESTS=ON -DQUORVEL_HOST_BUILD=$(abspath $(BUILD)))
+	@cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake --build $(WINDOWS_BUILD) --target quorvel-msi >/dev/null
 	@$(windows_msi_test) >$(WINDOWS_BUILD)/msi-test.log 2>&1 || \
 	  { cat $(WINDOWS_BUILD)/msi-test.log; exit 1; }
@@ -100,17 +94,17 @@ package:
 	@cd $(BUILD) && cpack -G DEB
 
 windows:
-	@$(windows_build)
+	@$(call windows_build,$(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TESTS=OFF))
 
-# The Windows installer, $(WINDOWS_MSI).
-windows-package:
-	@$(windows_build)
-	@cmake --build $(WINDOWS_BUILD) --target quorvel-msi
+# The Windows downloads: the zip and the installer, $(WINDOWS_MSI).
+windows-package: windows
+	@cmake --build $(WINDOWS_BUILD) --target windows-package quorvel-msi
+	@echo "$(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.zip"
 	@echo "$(WINDOWS_MSI)"
 
 # The window under Wine, for the README, as docs/window.png is for Linux.
 windows-screenshot:
-	@$(windows_build)
+	@$(call windows_build,$(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TESTS=OFF))
 	@ui/win32/screenshot-under-wine $(WINDOWS_BUILD)/wine-window $(WINDOWS_BUILD)/ui/quorvel.exe \
 	  docs/window-windows.png
 

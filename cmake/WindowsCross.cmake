@@ -57,9 +57,7 @@ if(QUORVEL_BUILD_TESTS)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  foreach(lib gtest gtest_main gmock gmock_main)
-    add_library(GTest::${lib} ALIAS ${lib})
-  endforeach()
+  # It names its targets GTest::gtest, GTest::gtest_main and GTest::gmock itself.
 endif()
 
 # Programs built here run under Wine, in a prefix of this build's own.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tests/support/program_under_test.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/units.h"
@@ -17,7 +18,7 @@ using testing::ReadBytes;
 using testing::WriteBytes;
 
 ProgramResult QuorvelSort(const std::vector<std::string>& args) {
-  return testing::RunProgram(QUORVEL_SORT_PATH, args);
+  return testing::RunProgram(testing::ProgramUnderTest(QUORVEL_SORT_PATH), args);
 }
 
 // Each sample unit's block, in the order it has and in the order sorting

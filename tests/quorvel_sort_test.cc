@@ -7,6 +7,7 @@
 
 #include "generated/version.h"
 #include "tests/support/case_name.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/units.h"
@@ -23,7 +24,7 @@ using testing::WithLineEnds;
 using testing::WriteBytes;
 
 ProgramResult QuorvelSort(const std::vector<std::string>& args, const ProgramSetup& setup = {}) {
-  return testing::RunProgram(QUORVEL_SORT_PATH, args, setup);
+  return testing::RunProgram(testing::ProgramUnderTest(QUORVEL_SORT_PATH), args, setup);
 }
 
 // Applies `diff` with `patch -p0` in `directory`, as a user would.

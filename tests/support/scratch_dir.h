@@ -6,8 +6,13 @@
 
 namespace quorvel::testing {
 
+// A path from UTF-8 text, and back: the same bytes on POSIX systems, UTF-16
+// on Windows, whatever the code page.
+std::filesystem::path Utf8Path(const std::string& name);
+std::string Utf8Name(const std::filesystem::path& path);
+
 // A new empty directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes. Only its owner may enter it.
 class ScratchDir {
  public:
   ScratchDir();
@@ -17,8 +22,8 @@ class ScratchDir {
 
   // The directory's path.
   const std::filesystem::path& path() const { return path_; }
-  // The path of `name` in the directory, as a string.
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // The path of `name` (UTF-8) in the directory, as UTF-8.
+  std::string File(const std::string& name) const { return Utf8Name(path_ / Utf8Path(name)); }
   // The names of the directory's entries, sorted.
   std::vector<std::string> Names() const;
 

@@ -1,0 +1,94 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace quorvel::testing {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const int size = static_cast<int>(utf8.size());
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+  return wide;
+}
+
+// `arg` quoted so that the C runtime's command-line parser gives it back.
+std::wstring Quote(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes are literal unless a quote follows them.
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  out += L'"';
+  return out;
+}
+
+// An inheritable handle to `name`.
+HANDLE Open(const std::wstring& name, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE h = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a standard stream");
+  return h;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ProgramSetup& setup) {
+  ScratchDir capture;
+  const std::string out = capture.File("out"), err = capture.File("err");
+  std::string in = setup.input_file;
+  if (in.empty()) {
+    in = capture.File("in");
+    WriteBytes(in, setup.input);
+  }
+  const std::string& out_target = setup.output_file.empty() ? out : setup.output_file;
+  HANDLE in_handle = Open(Wide(in), GENERIC_READ, OPEN_EXISTING);
+  HANDLE out_handle = Open(Wide(out_target), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err_handle = Open(Wide(err), GENERIC_WRITE, CREATE_ALWAYS);
+
+  std::wstring command_line = Quote(Wide(program));
+  for (const std::string& arg : args) command_line += L" " + Quote(Wide(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_handle;
+  startup.hStdOutput = out_handle;
+  startup.hStdError = err_handle;
+  PROCESS_INFORMATION process{};
+  const std::wstring directory = Wide(setup.directory);
+  const BOOL started =
+      CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+  CloseHandle(in_handle);
+  CloseHandle(out_handle);
+  CloseHandle(err_handle);
+  if (!started) throw std::runtime_error("cannot start " + program);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  ProgramResult result;
+  result.exit_status = static_cast<int>(code);
+  if (setup.output_file.empty()) result.out = ReadBytes(out);
+  result.err = ReadBytes(err);
+  return result;
+}
+
+}  // namespace quorvel::testing

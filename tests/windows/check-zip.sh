@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Windows download, checks what it holds, unpacks it and runs the
+# quorvel-sort.exe inside under Wine on a sample unit.
+#   check-zip.sh BUILD_DIR VERSION OBJDUMP WINE_RUN...
+set -euo pipefail
+build=$1 version=$2 objdump=$3
+shift 3
+zip=$build/quorvel-$version-win64.zip
+wine_run=("$@")
+fail() { echo "check-zip: $*" >&2; exit 1; }
+
+cmake --build "$build" --target windows-package >/dev/null
+top=quorvel-$version-win64
+expected="$top/LICENSE.txt
+$top/README.md
+$top/doc/quorvel-sort.1.html
+$top/quorvel-sort.exe"
+listed=$(unzip -Z1 "$zip")
+[ "$listed" = "$expected" ] || fail "the zip holds:
+$listed
+instead of:
+$expected"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unzip -q "$zip" -d "$work"
+exe=$work/$top/quorvel-sort.exe
+
+# Statically linked: it imports from system DLLs only.
+dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+for dll in $dlls; do
+  case $dll in
+    advapi32.dll | kernel32.dll | msvcrt.dll | shell32.dll | shlwapi.dll | user32.dll) ;;
+    *) fail "quorvel-sort.exe needs $dll, which is no system DLL of Windows" ;;
+  esac
+done
+
+grep -q -- '--check' "$work/$top/doc/quorvel-sort.1.html" || fail "the manual page lacks --check"
+
+cd "$work"
+printf '%s\r\n' 'unit Unit1;' 'type' '  TForm1 = class(TForm)' '    Edit1: TEdit;' \
+  '    Button1: TButton;' '  private' 'end.' >Unit1.pas
+cp Unit1.pas expected.BAK
+printf '%s\r\n' 'unit Unit1;' 'type' '  TForm1 = class(TForm)' '    Button1: TButton;' \
+  '    Edit1: TEdit;' '  private' 'end.' >expected.pas
+out=$("${wine_run[@]}" "$exe" Unit1.pas)
+[ "$out" = "Unit1.pas: sorted" ] || fail "quorvel-sort.exe printed: $out"
+cmp -s Unit1.pas expected.pas || fail "the unit was not sorted as expected"
+cmp -s Unit1.BAK expected.BAK || fail "the backup is not the unit as read"
+version_out=$("${wine_run[@]}" "$exe" --version)
+[ "$version_out" = "quorvel-sort $version" ] || fail "--version printed: $version_out"
+echo "$(basename "$zip"): $(stat -c %s "$zip") bytes; quorvel-sort.exe sorted a unit under Wine"
