@@ -184,21 +184,18 @@ bool TOpenDialog::Execute() {
 int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                [[maybe_unused]] int HelpCtx) {
   CentredBox box;
+  box.setWindowTitle(QtString(MessageDlgCaption(DlgType)));
   switch (DlgType) {
     case mtWarning:
-      box.setWindowTitle(QStringLiteral("Warning"));
       box.setIcon(QMessageBox::Warning);
       break;
     case mtError:
-      box.setWindowTitle(QStringLiteral("Error"));
       box.setIcon(QMessageBox::Critical);
       break;
     case mtInformation:
-      box.setWindowTitle(QStringLiteral("Information"));
       box.setIcon(QMessageBox::Information);
       break;
     case mtConfirmation:
-      box.setWindowTitle(QStringLiteral("Confirm"));
       box.setIcon(QMessageBox::Question);
       break;
   }

@@ -53,8 +53,12 @@ enum TMsgDlgBtn { mbOK };
 using TMsgDlgButtons = std::initializer_list<TMsgDlgBtn>;
 inline constexpr int mrOk = 1;
 
+// The caption of a message dialog of type DlgType: "Warning", "Error",
+// "Information" or "Confirm".
+String MessageDlgCaption(TMsgDlgType DlgType);
+
 // The message dialog: Msg in a modal box captioned after its type
-// ("Warning", "Error", "Information", "Confirm"), with the type's icon and
+// (MessageDlgCaption), with the type's icon and
 // the buttons asked for (here "&OK" alone), centred on the screen. Returns
 // the button pressed (mrOk).
 int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);

@@ -171,22 +171,18 @@ bool TOpenDialog::Execute() {
 }
 
 int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons, int) {
-  MessageBoxSpec spec{L"", Wide(Msg), IDI_INFORMATION};
+  MessageBoxSpec spec{Wide(MessageDlgCaption(DlgType)), Wide(Msg), IDI_INFORMATION};
   switch (DlgType) {
     case mtWarning:
-      spec.caption = L"Warning";
       spec.icon = IDI_WARNING;
       break;
     case mtError:
-      spec.caption = L"Error";
       spec.icon = IDI_ERROR;
       break;
     case mtInformation:
-      spec.caption = L"Information";
       spec.icon = IDI_INFORMATION;
       break;
     case mtConfirmation:
-      spec.caption = L"Confirm";
       spec.icon = IDI_QUESTION;
       break;
   }
