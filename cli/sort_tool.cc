@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -85,8 +86,10 @@ struct Turn {
 
 // True when `file` names a directory, through links.
 bool IsDirectory(const std::string& file) {
-  struct stat st;
-  return ::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // From UTF-8: on Windows a narrow path is in the ANSI code page.
+  std::error_code error;
+  return std::filesystem::is_directory(
+      std::filesystem::path(std::u8string(file.begin(), file.end())), error);
 }
 
 // Runs the tool on the unit in `in`, writing the unit as sorted to `out`.

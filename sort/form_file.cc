@@ -184,10 +184,12 @@ std::optional<std::string> BinaryFormClass(std::string_view data) {
 
 std::vector<std::string> FindFormFiles(Env& env, const std::string& unit) {
   std::vector<std::string> found;
-  std::filesystem::path base(unit);
+  // From and back to UTF-8: on Windows a narrow path is in the ANSI code page.
+  const std::filesystem::path base(std::u8string(unit.begin(), unit.end()));
   for (std::string_view extension : kFormExtensions) {
     for (const std::string& variant : CaseVariants(extension)) {
-      const std::string name = std::filesystem::path(base).replace_extension(variant).string();
+      const std::u8string utf8 = std::filesystem::path(base).replace_extension(variant).u8string();
+      const std::string name(utf8.begin(), utf8.end());
       if (name == unit) continue;
       if (env.Stat(name, Links::kFollow)) {
         found.push_back(name);

@@ -35,13 +35,23 @@ std::vector<std::string> ReadNames(const toml::node& node, const std::string& na
   return names;
 }
 
+// A path from and back to UTF-8: on Windows a narrow path is in the ANSI
+// code page, which need not hold the name.
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 std::filesystem::path Folder(const std::string& file) {
-  return std::filesystem::absolute(std::filesystem::path(file)).lexically_normal().parent_path();
+  return std::filesystem::absolute(PathOf(file)).lexically_normal().parent_path();
 }
 
 // The project file in `folder`, or nothing when it has none.
 std::optional<std::string> ProjectFileIn(Env& env, const std::filesystem::path& folder) {
-  std::string candidate = (folder / kProjectFileName).string();
+  std::string candidate = Utf8Of(folder / kProjectFileName);
   if (std::optional<FileInfo> info = env.Stat(candidate, Links::kFollow); info && info->regular) {
     return candidate;
   }
@@ -98,7 +108,7 @@ SortChoices ProjectFiles::For(const std::string& file) {
 }
 
 const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& folder) {
-  const std::string key = folder.string();
+  const std::string key = Utf8Of(folder);
   if (auto it = by_folder_.find(key); it != by_folder_.end()) return it->second;
   Entry entry;
   if (std::optional<std::string> name = ProjectFileIn(env_, folder)) {

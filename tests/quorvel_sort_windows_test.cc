@@ -1,6 +1,8 @@
-// quorvel-sort.exe as a Windows user runs it: arguments that the ANSI code
-// page cannot hold, and output that is the same bytes as on other systems.
+// quorvel-sort.exe as a Windows user runs it: names that the ANSI code page
+// cannot hold, in arguments, folders, form files and project files.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -29,6 +31,22 @@ TEST(QuorvelSortWindowsTest, TakesNamesInAnyScriptAndPrintsThemAsUtf8) {
   EXPECT_EQ(ReadBytes(unit), testing::kTypicalUnitSorted);
   EXPECT_EQ(ReadBytes(dir.File("\u0424\u043e\u0440\u043c\u0430 \u8868.BAK")),
             testing::kTypicalUnit);
+}
+
+TEST(QuorvelSortWindowsTest, FindsFormAndProjectFilesInAFolderOfAnyScript) {
+  testing::ScratchDir dir;
+  const std::string folder = dir.File("\u0424\u043e\u0440\u043c\u044b");
+  std::filesystem::create_directory(testing::Utf8Path(folder));
+  for (const char* name : {"AddressFrame.pas", "AddressFrame.dfm"}) {
+    WriteBytes(folder + "\\" + name, ReadBytes(std::string(QUORVEL_FORM_SAMPLES) + "/" + name));
+  }
+  WriteBytes(folder + "\\quorvel.toml", "form-file = true\n");
+  testing::ProgramResult r = testing::RunProgram(QUORVEL_SORT_PATH, {folder});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, folder + "\\AddressFrame.pas: sorted\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(folder + "\\AddressFrame.BAK"),
+            ReadBytes(std::string(QUORVEL_FORM_SAMPLES) + "/AddressFrame.pas"));
 }
 
 }  // namespace
