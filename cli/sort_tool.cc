@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cli/backup_ledger.h"
+#include "cli/line_copies.h"
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
 #include "sort/error.h"
@@ -44,7 +45,8 @@ int CheckOrDiff(const ToolOptions& tool, const SortRun& run, const std::string& 
                 std::ostream& out) {
   const bool changes_order = run.ChangesOrder();
   if (tool.diff) {
-    WriteUnifiedDiff(out, name, run.Source(), run.NewText());
+    const std::vector<uint32_t> copies = LineCopies(run);
+    WriteUnifiedDiff(out, name, run.Source(), run.NewText(), &copies);
   } else if (changes_order) {
     out << name << ": not sorted\n";
   }

@@ -16,6 +16,9 @@ constexpr size_t kContext = 3;
 // Stretches of at most this many line pairs (lines before times lines after)
 // get a shortest edit script; its cost grows with that product.
 constexpr size_t kExactPairs = size_t{1} << 16;
+// Texts of at most this many lines in all are compared by their text even
+// when copies are known, so that equal lines count as equal.
+constexpr size_t kNumberedByText = size_t{1} << 16;
 
 using Lines = std::vector<std::string_view>;
 
@@ -229,6 +232,48 @@ class Differ {
   std::vector<Change> changes_;
 };
 
+// The changes from `na` lines to `nb` lines when line j of the second is a
+// copy of line copies[j] of the first, or of none (see WriteUnifiedDiff):
+// the copies in the longest run whose order both share stay, every other
+// line changes. O(n log n), no text read.
+std::vector<Change> ChangesByCopies(size_t na, size_t nb, const std::vector<uint32_t>& copies) {
+  // Where each line of the first went.
+  std::vector<uint32_t> to(na, kNoCopy);
+  for (size_t j = 0; j < std::min(nb, copies.size()); ++j) {
+    if (copies[j] != kNoCopy) to[copies[j]] = static_cast<uint32_t>(j);
+  }
+  // Longest increasing run of `to`, by patience sorting: tops[k] is the line
+  // ending the best run of length k + 1 found so far, top_to[k] where it went.
+  std::vector<uint32_t> tops, top_to, previous(na, kNoCopy);
+  for (size_t i = 0; i < na; ++i) {
+    if (to[i] == kNoCopy) continue;
+    const auto pos = top_to.empty() || top_to.back() < to[i]
+                         ? top_to.end()
+                         : std::lower_bound(top_to.begin(), top_to.end(), to[i]);
+    const size_t k = static_cast<size_t>(pos - top_to.begin());
+    previous[i] = k == 0 ? kNoCopy : tops[k - 1];
+    if (pos == top_to.end()) {
+      tops.push_back(static_cast<uint32_t>(i));
+      top_to.push_back(to[i]);
+    } else {
+      tops[k] = static_cast<uint32_t>(i);
+      top_to[k] = to[i];
+    }
+  }
+  // The lines that stay, last first; the stretches between them change.
+  std::vector<Change> changes;
+  size_t a_end = na, b_end = nb;
+  for (uint32_t i = tops.empty() ? kNoCopy : tops.back();; i = previous[i]) {
+    const size_t a_begin = i == kNoCopy ? 0 : i + 1, b_begin = i == kNoCopy ? 0 : to[i] + 1;
+    if (a_begin != a_end || b_begin != b_end) changes.push_back({a_begin, a_end, b_begin, b_end});
+    if (i == kNoCopy) break;
+    a_end = i;
+    b_end = to[i];
+  }
+  std::reverse(changes.begin(), changes.end());
+  return changes;
+}
+
 // Appends a hunk header's range: "start,count", ",count" left out for one
 // line, and an empty range given as the line before it.
 void AppendRange(std::string& out, size_t first, size_t count) {
@@ -301,11 +346,14 @@ std::string HeaderName(std::string_view name) {
 
 // The diff of UnifiedDiff, handed to `flush` in pieces: each time, *out
 // holds the next piece, and `flush` may take it and clear it.
-void Diff(std::string_view name, std::string_view before, std::string_view after, std::string* out,
+void Diff(std::string_view name, std::string_view before, std::string_view after,
+          const std::vector<uint32_t>* copies, std::string* out,
           const std::function<void(std::string*)>& flush) {
   if (before == after) return;
   const Lines a = SplitAfterLineFeeds(before), b = SplitAfterLineFeeds(after);
-  const std::vector<Change> changes = Differ(a, b).Run();
+  const std::vector<Change> changes = copies && a.size() + b.size() > kNumberedByText
+                                          ? ChangesByCopies(a.size(), b.size(), *copies)
+                                          : Differ(a, b).Run();
 
   const std::string header_name = HeaderName(name);
   *out += "--- " + header_name + "\n+++ " + header_name + "\n";
@@ -342,15 +390,15 @@ void Diff(std::string_view name, std::string_view before, std::string_view after
 
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
   std::string out;
-  Diff(name, before, after, &out, [](std::string*) {});
+  Diff(name, before, after, nullptr, &out, [](std::string*) {});
   return out;
 }
 
 void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_view before,
-                      std::string_view after) {
+                      std::string_view after, const std::vector<uint32_t>* copies) {
   std::string piece;
   piece.reserve(2 * kPieceSize);
-  Diff(name, before, after, &piece, [&](std::string* out) {
+  Diff(name, before, after, copies, &piece, [&](std::string* out) {
     stream.write(out->data(), static_cast<std::streamsize>(out->size()));
     out->clear();
   });

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -22,9 +24,18 @@ namespace quorvel {
 // large stretch with no such line is shown as replaced whole.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
 
+// Marks a line of `after` that is a copy of no line of `before`.
+inline constexpr uint32_t kNoCopy = UINT32_MAX;
+
 // Writes UnifiedDiff(name, before, after) to `stream` in pieces, never
-// holding all of it.
+// holding all of it. With `copies`, large texts are compared by which line of
+// `after` is a copy of which line of `before`, not by their text: copies[j]
+// names the line of `before` (split after LF) that line j of `after` holds
+// the same bytes as, or is kNoCopy; no line of `before` is named twice; lines
+// past its end are no copies. The lines that stay are then a longest run of
+// copies in the same order, found in O(n log n); equal lines that are not
+// copies show as changed. patch(1) still turns `before` into `after`.
 void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_view before,
-                      std::string_view after);
+                      std::string_view after, const std::vector<uint32_t>* copies = nullptr);
 
 }  // namespace quorvel

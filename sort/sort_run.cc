@@ -1,5 +1,6 @@
 #include "sort_run.h"
 
+#include <numeric>
 #include <span>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "icu_collation.h"
 #include "line_format.h"
 #include "line_order.h"
+#include "parallel.h"
 #include "text_encoding.h"
 
 namespace quorvel {
@@ -49,6 +51,21 @@ std::vector<std::string_view> SortRun::SortedLines() const {
     for (size_t k = 0; k < block_.Count(); ++k) sorted[block_range_->first + k] = block_.Get(k);
   }
   return sorted;
+}
+
+std::vector<size_t> SortRun::SortedIndexes() const {
+  std::vector<size_t> indexes(lines_.Count());
+  std::iota(indexes.begin(), indexes.end(), size_t{0});
+  if (!block_range_) return indexes;
+  // The block's lines as read lie in the source one after another, each at an
+  // address of its own, so the sorted lines in order of address are the lines
+  // as read: no text is compared.
+  std::vector<std::pair<const char*, size_t>> by_address(block_.Count());
+  for (size_t k = 0; k < block_.Count(); ++k) by_address[k] = {block_.Get(k).data(), k};
+  parallel::Sort(by_address.begin(), by_address.end());
+  const size_t first = block_range_->first;
+  for (size_t i = 0; i < by_address.size(); ++i) indexes[first + by_address[i].second] = first + i;
+  return indexes;
 }
 
 LineEnds SortRun::Ends() const { return keep_line_ends_ ? LineEnds::kAsRead : LineEnds::kCrLf; }

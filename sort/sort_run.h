@@ -45,6 +45,13 @@ class SortRun {
   // The unit's lines with the block sorted.
   std::vector<std::string_view> SortedLines() const;
 
+  // How NewText() and Write() end each line: as read, or with CR LF.
+  LineEnds Ends() const;
+
+  // For each line of SortedLines(), the index in Lines() of the line it is:
+  // a permutation, the identity outside the block.
+  std::vector<size_t> SortedIndexes() const;
+
   // True when sorting moves a line.
   bool ChangesOrder() const;
 
@@ -65,8 +72,6 @@ class SortRun {
  private:
   // Finds and sorts the block of the lines read.
   void SortBlock(const SortOptions& options);
-  // How the written lines end.
-  LineEnds Ends() const;
 
   std::string file_name_;
   bool keep_line_ends_;

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "generated/version.h"
 #include "tests/support/case_name.h"
@@ -217,6 +219,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineEndTest,
                                            LineEndCase{"NoFinalLineEnd", {"\r\n"}, "", ""},
                                            LineEndCase{"CtrlZPadding", {"\n"}, "\n", "\x1a\x1a"},
                                            LineEndCase{"CtrlZAfterLastLine", {"\r\n"}, "", "\x1a"}),
+                         testing::CaseName());
+
+// A block large enough that the diff follows where the sort moved each line
+// instead of comparing text: shuffled, with repeated lines, and with each
+// kind of line end (a lone CR joins lines as diff and patch read them).
+struct LargeBlockCase {
+  const char* name;
+  std::vector<std::string> ends;  // cycled over the block's lines
+  std::string tail;               // after "end." (which has no line end)
+};
+
+class LargeBlockDiffTest : public QuorvelSortTest,
+                           public ::testing::WithParamInterface<LargeBlockCase> {};
+
+TEST_P(LargeBlockDiffTest, PatchGivesTheSortedUnit) {
+  const LargeBlockCase& c = GetParam();
+  std::vector<std::string> block;
+  for (int i = 0; i < 60000; ++i) {
+    block.push_back("    Edit" + std::to_string(i % 45000) + ": TEdit;" +
+                    c.ends[i % c.ends.size()]);
+  }
+  std::shuffle(block.begin(), block.end(), std::mt19937(7));
+  std::string unit = "unit Big;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n";
+  for (const std::string& line : block) unit += line;
+  unit += "    procedure Edit1Click(Sender: TObject);\r\n  end;\r\n\r\nend." + c.tail;
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--keep-line-ends"}, std::vector<std::string>{}}) {
+    WriteBytes(unsorted_, unit);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--no-backup", "Unsorted.pas"});
+    ASSERT_EQ(SortHere(args).exit_status, 0);
+    const std::string sorted = ReadBytes(unsorted_);
+    WriteBytes(unsorted_, unit);
+    args.insert(args.begin(), "--diff");
+    ProgramResult r = SortHere(args);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 34), "--- Unsorted.pas\n+++ Unsorted.pas\n");
+    // The lines before the block keep their bytes, so they stay out of it.
+    EXPECT_EQ(r.out.find("unit Big;"), std::string::npos);
+    Patch(dir_.path().string(), r.out);
+    EXPECT_EQ(ReadBytes(unsorted_), sorted);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeBlockDiffTest,
+                         ::testing::Values(LargeBlockCase{"CrLf", {"\r\n"}, ""},
+                                           LargeBlockCase{"Mixed", {"\r\n", "\n", "\r"}, "\x1a"}),
                          testing::CaseName());
 
 TEST_F(QuorvelSortTest, CheckListsFilesOutOfOrderAndWritesNothing) {
