@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -32,13 +33,20 @@ struct sigaction saved_xfsz;
 std::mutex mutex;  // guards registered and the saved actions
 size_t registered = 0;
 
+// Handlers between their first read of a slot and their end: a name is freed
+// only once none of them can still be using it.
+std::atomic<int> handlers_running{0};
+
 static_assert(std::atomic<char*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void RemoveTempFilesAndResignal(int signal_number) {
   const int saved_errno = errno;
+  handlers_running.fetch_add(1);
   for (std::atomic<char*>& slot : slots) {
     if (const char* path = slot.load()) ::unlink(path);
   }
+  handlers_running.fetch_sub(1);
   for (size_t i = 0; i < kInterrupts.size(); ++i) {
     if (kInterrupts[i] == signal_number)
       ::sigaction(signal_number, &saved_interrupts[i].action, nullptr);
@@ -99,6 +107,8 @@ void UnregisterTempFile(const std::string& path) {
     char* current = slot.load();
     if (current != nullptr && path == current) {
       slot.store(nullptr);
+      // A handler on another thread may have read the name just before.
+      while (handlers_running.load() != 0) std::this_thread::yield();
       std::free(current);
       if (--registered == 0) RestoreHandlers();
       return;
