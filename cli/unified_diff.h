@@ -18,17 +18,16 @@ namespace quorvel {
 // is followed by "\ No newline at end of file". Empty when the texts are
 // equal.
 //
-// Small stretches get a shortest edit script. Larger ones are first split at
-// lines that occur once on each side and keep their order (a patience diff),
-// so that a block reordered at random costs time near linear in its size; a
-// large stretch with no such line is shown as replaced whole.
+// Past the lines the texts share at the start and at the end, a small rest
+// gets a shortest edit script, a large one is shown as replaced whole (but
+// see WriteUnifiedDiff's copies).
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after);
 
 // Marks a line of `after` that is a copy of no line of `before`.
 inline constexpr uint32_t kNoCopy = UINT32_MAX;
 
 // Writes UnifiedDiff(name, before, after) to `stream` in pieces, never
-// holding all of it. With `copies`, large texts are compared by which line of
+// holding all of it. With `copies`, a large rest is compared by which line of
 // `after` is a copy of which line of `before`, not by their text: copies[j]
 // names the line of `before` (split after LF) that line j of `after` holds
 // the same bytes as, or is kNoCopy; no line of `before` is named twice; lines

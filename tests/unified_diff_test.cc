@@ -79,8 +79,8 @@ std::string Patched(const std::string& before, const std::string& diff) {
   return testing::ReadBytes(dir.File("out"));
 }
 
-// Large blocks take the patience path. `lines` is the block; `shuffled`
-// whether it comes out of order at random (else reversed).
+// Large blocks compared by text alone are replaced whole. `lines` is the
+// block; `shuffled` whether it comes out of order at random (else reversed).
 struct LargeCase {
   const char* name;
   size_t lines;
