@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "cli/unit_finder.h"
+#include "sort/utf16.h"
 
 namespace quorvel {
 namespace {
@@ -17,22 +18,6 @@ constexpr const wchar_t* kCopyDirectories[] = {L"__history", L"__recovery", L"ba
 bool IsCopyDirectory(const std::wstring& name) {
   return std::any_of(std::begin(kCopyDirectories), std::end(kCopyDirectories),
                      [&](const wchar_t* copies) { return _wcsicmp(name.c_str(), copies) == 0; });
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const int size = static_cast<int>(utf8.size());
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  const int size = static_cast<int>(wide.size());
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
 }
 
 // `directory` in the long form, so that any depth can be walked.
@@ -110,9 +95,9 @@ std::vector<std::string> FindUnits(const std::string& directory,
                                    const std::vector<std::string>& excludes,
                                    const DirectoryError& on_error) {
   std::vector<std::wstring> wide_excludes;
-  for (const std::string& glob : excludes) wide_excludes.push_back(Wide(glob));
+  for (const std::string& glob : excludes) wide_excludes.push_back(Utf16(glob));
   std::vector<std::string> units;
-  Walk(Wide(directory), wide_excludes, on_error, &units);
+  Walk(Utf16(directory), wide_excludes, on_error, &units);
   return units;
 }
 

@@ -8,19 +8,11 @@
 #include <iostream>
 #include <streambuf>
 
+#include "sort/utf16.h"
 #include "utf8_console.h"
 
 namespace quorvel {
 namespace {
-
-std::string Utf8(const wchar_t* wide) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
 
 // The length of the longest prefix of `text` that ends with a whole UTF-8
 // sequence; what follows waits for the bytes that complete it.
@@ -103,7 +95,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(Utf8(wide[i]));
+  for (int i = 0; i < count; ++i) args.push_back(Utf8(std::wstring_view(wide[i])));
   LocalFree(wide);
   return args;
 }

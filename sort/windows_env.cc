@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "env.h"
+#include "utf16.h"
 #include "windows_interrupt_cleanup.h"
 
 namespace quorvel {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// A UTF-16 string as UTF-8.
-std::string Utf8(std::wstring_view wide) {
-  const int size = static_cast<int>(wide.size());
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 // The texts that the C library on Linux gives for the errors a file access
 // meets most, so that messages read the same on both systems.

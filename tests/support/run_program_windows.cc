@@ -2,19 +2,12 @@
 
 #include <stdexcept>
 
+#include "sort/utf16.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace quorvel::testing {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  const int size = static_cast<int>(utf8.size());
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
-  return wide;
-}
 
 // `arg` quoted so that the C runtime's command-line parser gives it back.
 std::wstring Quote(const std::wstring& arg) {
@@ -57,12 +50,12 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     WriteBytes(in, setup.input);
   }
   const std::string& out_target = setup.output_file.empty() ? out : setup.output_file;
-  HANDLE in_handle = Open(Wide(in), GENERIC_READ, OPEN_EXISTING);
-  HANDLE out_handle = Open(Wide(out_target), GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE err_handle = Open(Wide(err), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE in_handle = Open(Utf16(in), GENERIC_READ, OPEN_EXISTING);
+  HANDLE out_handle = Open(Utf16(out_target), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err_handle = Open(Utf16(err), GENERIC_WRITE, CREATE_ALWAYS);
 
-  std::wstring command_line = Quote(Wide(program));
-  for (const std::string& arg : args) command_line += L" " + Quote(Wide(arg));
+  std::wstring command_line = Quote(Utf16(program));
+  for (const std::string& arg : args) command_line += L" " + Quote(Utf16(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -70,7 +63,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   startup.hStdOutput = out_handle;
   startup.hStdError = err_handle;
   PROCESS_INFORMATION process{};
-  const std::wstring directory = Wide(setup.directory);
+  const std::wstring directory = Utf16(setup.directory);
   const BOOL started =
       CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
