@@ -8,7 +8,7 @@ namespace quorvel {
 
 std::vector<uint32_t> LineCopies(const SortRun& run) {
   const std::string_view source = run.Source();
-  const std::vector<std::string_view>& lines = run.Lines();
+  const LineSpan lines = run.Lines();
   const bool as_read = run.Ends() == LineEnds::kAsRead;
 
   // Taken in the order read, so that the text is read from start to end: for

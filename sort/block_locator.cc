@@ -38,8 +38,7 @@ std::string NoFormHeader(std::string_view name) {
 }
 
 std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::string& unit,
-                                                       const std::vector<std::string_view>& lines,
-                                                       const SortOptions& options) {
+                                                       LineSpan lines, const SortOptions& options) {
   if (options.form_file) {
     if (std::optional<std::string> name = FormClassBeside(env, unit, options)) {
       if (std::optional<size_t> class_line = FindClassLine(lines, *name)) {

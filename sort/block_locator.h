@@ -7,6 +7,7 @@
 
 #include "declaration_block.h"
 #include "env.h"
+#include "line_span.h"
 #include "sort_options.h"
 
 namespace quorvel {
@@ -22,8 +23,7 @@ namespace quorvel {
 // that cannot be read or holds no header goes to options.warn and is passed
 // over. Reads through `env` only.
 std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::string& unit,
-                                                       const std::vector<std::string_view>& lines,
-                                                       const SortOptions& options);
+                                                       LineSpan lines, const SortOptions& options);
 
 // The warnings LocateDeclarationBlock gives; the first adds the system's
 // reason, when there is one, after a colon.

@@ -69,15 +69,16 @@ bool StartsClassSection(std::string_view line) {
                      [&](std::string_view w) { return EqualsIgnoringCase(word, w); });
 }
 
-std::optional<DeclarationBlock> FindDeclarationBlock(const std::vector<std::string_view>& lines) {
+std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines) {
   // Signed, as -1 means "not found yet" and last may lie before first.
   std::ptrdiff_t first = -1;
   std::ptrdiff_t last = -1;
   std::ptrdiff_t section = -1;  // the first line after the class line that starts a section
   for (size_t k = 0; k < lines.size(); ++k) {
     const auto i = static_cast<std::ptrdiff_t>(k);
-    std::string_view examined = lines[k].substr(0, kExaminedLength);
-    if (first >= 0 && section < 0 && StartsClassSection(lines[k])) section = i;
+    const std::string_view line = lines[k];
+    std::string_view examined = line.substr(0, kExaminedLength);
+    if (first >= 0 && section < 0 && StartsClassSection(line)) section = i;
     if (first < 0 && examined.find(kClassMarker) != std::string_view::npos) first = i + 1;
     if (last < 0 && HoldsEndMarker(examined)) last = i - 1;
     // Once the start and an end are known, no later line can move either.
@@ -170,8 +171,7 @@ bool TakeClassOpening(LineReader& reader) {
 }
 
 template <typename Declares>
-std::optional<size_t> FindFirstLine(const std::vector<std::string_view>& lines,
-                                    const Declares& declares) {
+std::optional<size_t> FindFirstLine(LineSpan lines, const Declares& declares) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (declares(lines[i])) return i;
   }
@@ -197,19 +197,17 @@ bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::stri
                      [&](const std::string& a) { return EqualsIgnoringCase(ancestor, a); });
 }
 
-std::optional<size_t> FindClassLine(const std::vector<std::string_view>& lines,
-                                    std::string_view name) {
+std::optional<size_t> FindClassLine(LineSpan lines, std::string_view name) {
   return FindFirstLine(lines, [&](std::string_view line) { return DeclaresClass(line, name); });
 }
 
-std::optional<size_t> FindClassLineDerivedFrom(const std::vector<std::string_view>& lines,
+std::optional<size_t> FindClassLineDerivedFrom(LineSpan lines,
                                                const std::vector<std::string>& ancestors) {
   return FindFirstLine(
       lines, [&](std::string_view line) { return DeclaresClassDerivedFrom(line, ancestors); });
 }
 
-std::optional<DeclarationBlock> BlockAfterClassLine(const std::vector<std::string_view>& lines,
-                                                    size_t class_line) {
+std::optional<DeclarationBlock> BlockAfterClassLine(LineSpan lines, size_t class_line) {
   for (size_t i = class_line + 1; i < lines.size(); ++i) {
     std::string_view examined = lines[i].substr(0, kExaminedLength);
     const bool marker =

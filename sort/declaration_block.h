@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_span.h"
+
 namespace quorvel {
 
 // The lines a form class declares its components on: first..last, inclusive.
@@ -25,7 +27,7 @@ inline constexpr size_t kExaminedLength = 80;
 // other than its fields (see StartsClassSection). Markers are matched byte
 // for byte, within the examined length. Nothing when there is no class line
 // or the block would hold fewer than two lines.
-std::optional<DeclarationBlock> FindDeclarationBlock(const std::vector<std::string_view>& lines);
+std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines);
 
 // True when line starts a part of a form class that is not a field: its first
 // word, after blanks, is end, public, protected, published, private, strict,
@@ -45,12 +47,11 @@ bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::stri
 
 // The index of the first of lines that declares the class `name` (see
 // DeclaresClass); nothing when none does.
-std::optional<size_t> FindClassLine(const std::vector<std::string_view>& lines,
-                                    std::string_view name);
+std::optional<size_t> FindClassLine(LineSpan lines, std::string_view name);
 
 // The index of the first of lines that declares a class derived from one of
 // `ancestors` (see DeclaresClassDerivedFrom); nothing when none does.
-std::optional<size_t> FindClassLineDerivedFrom(const std::vector<std::string_view>& lines,
+std::optional<size_t> FindClassLineDerivedFrom(LineSpan lines,
                                                const std::vector<std::string>& ancestors);
 
 // The block of the class declared on line `class_line`: from the next line to
@@ -58,7 +59,6 @@ std::optional<size_t> FindClassLineDerivedFrom(const std::vector<std::string_vie
 // within the examined length or starts a class section. Lines above the class
 // line do not count. Nothing when no such line follows or the block would
 // hold fewer than two lines.
-std::optional<DeclarationBlock> BlockAfterClassLine(const std::vector<std::string_view>& lines,
-                                                    size_t class_line);
+std::optional<DeclarationBlock> BlockAfterClassLine(LineSpan lines, size_t class_line);
 
 }  // namespace quorvel

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "line_span.h"
 
 namespace quorvel {
 
@@ -23,6 +26,7 @@ TextExtent FindText(std::string_view contents);
 // no LF follows; the line end is not part of the line. Text after the last
 // line end is one more line, so text that ends with a line end yields no empty
 // last line and empty text yields no lines. The views point into `text`.
+// LineIndex holds the same lines in less memory.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
 // The line end every written line gets, the last one included.
@@ -47,7 +51,9 @@ std::string_view WrittenTail(std::string_view source, LineEnds ends);
 
 // The whole bytes that `lines` are written as, by `ends`, ends and tail taken
 // from `source` (see above). Lines as read with kAsRead give `source` back.
-std::string WrittenText(std::string_view source, const std::vector<std::string_view>& lines,
+std::string WrittenText(std::string_view source, LineSpan lines, LineEnds ends);
+// The same for the lines of `parts`, one part after another.
+std::string WrittenText(std::string_view source, std::initializer_list<LineSpan> parts,
                         LineEnds ends);
 
 }  // namespace quorvel

@@ -5,12 +5,8 @@
 #include <atomic>
 #include <boost/sort/pdqsort/pdqsort.hpp>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
-#include <type_traits>
 
 #include "ascii_collation.h"
 #include "icu_collation.h"
@@ -31,14 +27,9 @@ __extension__ typedef unsigned __int128 Uint128;
 struct PrefixItem {
   Uint128 key;
 
-  static PrefixItem Of(std::uint64_t high, std::uint32_t low, std::uint32_t index) {
-    return {(Uint128{high} << 64) | (Uint128{low} << 32) | index};
-  }
-  static PrefixItem Of(AsciiPrefix prefix, std::uint32_t index) {
-    return Of(prefix.high, prefix.low, index);
-  }
-  static PrefixItem Of(KeyPrefix prefix, std::uint32_t index) {
-    return Of(prefix.high, prefix.low, index);
+  // `prefix` holds 96 bits.
+  static PrefixItem Of(Uint128 prefix, std::uint64_t index) {
+    return {(prefix << 32) | static_cast<std::uint32_t>(index)};
   }
   std::uint32_t index() const { return static_cast<std::uint32_t>(key); }
   Uint128 prefix() const { return key >> 32; }
@@ -48,14 +39,29 @@ struct PrefixItem {
 };
 static_assert(sizeof(PrefixItem) == 16);
 
-// The number of leading bytes that every line has in common.
-size_t SharedLead(std::span<const std::string_view> lines) {
-  const std::string_view front = lines.front();
+// A line's 96-bit prefix as one number, ordered as the prefixes are.
+template <typename Prefix>
+Uint128 Packed(Prefix prefix) {
+  return (Uint128{prefix.high} << 32) | prefix.low;
+}
+
+// What every line of a block shares: its leading bytes, and whether all of
+// them are ASCII.
+struct Survey {
+  size_t lead;
+  bool ascii;
+};
+
+Survey SurveyLines(LineSpan lines) {
+  const std::string_view front = lines[0];
   std::atomic<size_t> shared{front.size()};
+  std::atomic<bool> ascii{true};
   ForPieces(lines.size(), [&](size_t begin, size_t end) {
     size_t lead = shared.load(std::memory_order_relaxed);
+    bool all = true;
     for (size_t i = begin; i < end; ++i) {
       const std::string_view line = lines[i];
+      all = all && IsAscii(line);
       size_t k = 0;
       while (k < lead && k < line.size() && line[k] == front[k]) ++k;
       lead = k;
@@ -63,16 +69,17 @@ size_t SharedLead(std::span<const std::string_view> lines) {
     size_t seen = shared.load(std::memory_order_relaxed);
     while (lead < seen && !shared.compare_exchange_weak(seen, lead, std::memory_order_relaxed)) {
     }
+    if (!all) ascii.store(false, std::memory_order_relaxed);
   });
-  return shared.load();
+  return {shared.load(), ascii.load()};
 }
 
 // Calls refine(begin, end) on pieces that together cover the sorted items,
 // each made of whole runs of equal prefixes, on several threads when there
 // are many items.
-template <typename Item, typename Refine>
-void ForRuns(std::span<Item> items, const Refine& refine) {
-  Item* const first = items.data();
+template <typename Refine>
+void ForRuns(std::span<PrefixItem> items, const Refine& refine) {
+  PrefixItem* const first = items.data();
   const size_t count = items.size();
   // Cut about every kGrain items, moved on to where a run starts.
   std::vector<size_t> cuts = {0};
@@ -84,21 +91,6 @@ void ForRuns(std::span<Item> items, const Refine& refine) {
   cuts.push_back(count);
   parallel::ForEach(cuts.size() - 1, count,
                     [&](size_t k) { refine(first + cuts[k], first + cuts[k + 1]); });
-}
-
-// Writes to out[k] the line that the k-th sorted item stands for, for every
-// k: independent reads rather than a permutation chased. `out` may be the
-// items' own memory, as each item is read before its place is written.
-template <typename Item>
-void Gather(std::span<const std::string_view> lines, std::span<Item> items, std::string_view* out) {
-  static_assert(sizeof(Item) == sizeof(std::string_view));
-  static_assert(std::is_trivially_copyable_v<std::string_view>);
-  ForPieces(items.size(), [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k) {
-      const std::string_view line = lines[items[k].index()];
-      std::memcpy(static_cast<void*>(out + k), &line, sizeof line);
-    }
-  });
 }
 
 // True for the bytes that carry a primary weight, as PrefixOf weighs them.
@@ -124,135 +116,247 @@ std::string_view SkipWeights(std::string_view line, size_t weights) {
   return line.substr(k);
 }
 
+// Lines scattered in memory are read this many at a time (LineSpan::Fetch).
+constexpr size_t kFetchBatch = 32;
+
 // Refinements past this many prefixes leave the rest to the full comparison.
 constexpr size_t kMaxRefinements = 4;
 
 // Items in [begin, end) are ordered by their prefixes taken after `depth`
 // earlier prefixes, all equal, then by index. Orders each run of equal
-// prefixes by the prefix that follows, `rekey(item, end, depth)`, until the
-// keys run out; then `settle(run, run_end)` orders the rest.
-template <typename Rekey, typename Settle>
-void Refine(PrefixItem* begin, PrefixItem* end, size_t depth, const Rekey& rekey,
-            const Settle& settle) {
+// prefixes by the prefix that follows, `keys.Prefix(line, depth)`, until
+// the keys run out; then `keys.Settle(run, run_end)` orders the rest.
+template <typename Keys>
+void Refine(PrefixItem* begin, PrefixItem* end, size_t depth, Keys& keys) {
   for (PrefixItem* run = begin; run != end;) {
     PrefixItem* run_end = run + 1;
     while (run_end != end && run_end->prefix() == run->prefix()) ++run_end;
     if (run_end - run >= 2) {
       // The prefix is full when its last byte is there.
       if (run->full() && depth < kMaxRefinements) {
-        for (PrefixItem* item = run; item != run_end; ++item) {
-          *item = PrefixItem::Of(rekey(item, end, depth + 1), item->index());
+        // The lines lie scattered in memory: read in batches.
+        std::string_view batch[kFetchBatch];
+        for (PrefixItem* item = run; item < run_end; item += kFetchBatch) {
+          const auto count = std::min<size_t>(kFetchBatch, static_cast<size_t>(run_end - item));
+          keys.lines().Fetch(
+              count, [item](size_t j) { return item[j].index(); }, batch);
+          for (size_t j = 0; j < count; ++j) {
+            item[j] = PrefixItem::Of(keys.Prefix(batch[j], depth + 1), item[j].index());
+          }
         }
         boost::sort::pdqsort_branchless(run, run_end);
-        Refine(run, run_end, depth + 1, rekey, settle);
+        Refine(run, run_end, depth + 1, keys);
       } else {
-        settle(run, run_end);
+        keys.Settle(run, run_end);
       }
     }
     run = run_end;
   }
 }
 
-// Sorts items for lines by the ASCII comparison and returns true, or
-// returns false when a line is not made of ASCII bytes only.
-bool SortAscii(std::span<const std::string_view> lines, std::span<PrefixItem> items) {
-  // Bytes every line shares weigh the same in every line, so the cached
-  // weights start after them (mostly the indentation).
-  const size_t lead = SharedLead(lines);
-  std::atomic<bool> ascii{true};
-  ForPieces(lines.size(), [&](size_t begin, size_t end) {
-    bool all = true;
-    for (size_t i = begin; i < end; ++i) {
-      all = all && IsAscii(lines[i]);
-      items[i] = PrefixItem::Of(PrefixOf(lines[i].substr(lead)), static_cast<std::uint32_t>(i));
-    }
-    if (!all) ascii.store(false, std::memory_order_relaxed);
-  });
-  if (!ascii.load()) return false;
-  // Prefixes settle most places without touching the lines; runs of equal
-  // prefixes are then ordered by the weights that follow. The index as last
-  // key makes the sort stable.
-  parallel::Sort(items.begin(), items.end());
-  auto rekey = [&](const PrefixItem* item, const PrefixItem* end, size_t depth) {
-    // The lines lie scattered in memory: ask for them ahead.
-    if (end - item > 16) __builtin_prefetch(&lines[item[16].index()]);
-    if (end - item > 8) __builtin_prefetch(lines[item[8].index()].data());
-    return PrefixOf(SkipWeights(lines[item->index()].substr(lead), kAsciiPrefixWeights * depth));
-  };
-  auto settle = [&](PrefixItem* run, PrefixItem* run_end) {
+// The keys of the ASCII comparison: primary weights after the lead that
+// every line shares (they weigh the same in every line), then CompareAscii.
+class AsciiKeys {
+ public:
+  AsciiKeys(LineSpan lines, size_t lead) : lines_(lines), lead_(lead) {}
+
+  // The prefix of `line` after `depth` prefixes.
+  Uint128 Prefix(std::string_view line, size_t depth) const {
+    line = line.substr(lead_);
+    return Packed(PrefixOf(depth == 0 ? line : SkipWeights(line, kAsciiPrefixWeights * depth)));
+  }
+  LineSpan lines() const { return lines_; }
+  // Orders a run of equal prefixes by the whole comparison, then by index.
+  void Settle(PrefixItem* run, PrefixItem* run_end) const {
     std::sort(run, run_end, [&](const PrefixItem& a, const PrefixItem& b) {
-      int d = CompareAscii(lines[a.index()], lines[b.index()]);
+      int d = CompareAscii(lines_[a.index()], lines_[b.index()]);
       return d != 0 ? d < 0 : a.index() < b.index();
     });
-  };
-  ForRuns(items, [&](PrefixItem* begin, PrefixItem* end) { Refine(begin, end, 0, rekey, settle); });
-  return true;
-}
+  }
 
-// The number of leading blanks (spaces and TABs) that every line has in
-// common. Blanks neither contract nor combine with what follows them, so
+ private:
+  LineSpan lines_;
+  size_t lead_;
+};
+
+// The number of leading blanks (spaces and TABs) of `lead` shared bytes of
+// `front`. Blanks neither contract nor combine with what follows them, so
 // they add the same collation elements to every line and can be skipped.
-size_t SharedBlanks(std::span<const std::string_view> lines) {
-  const size_t lead = SharedLead(lines);
-  const std::string_view front = lines.front();
+size_t SharedBlanks(std::string_view front, size_t lead) {
   size_t k = 0;
   while (k < lead && (front[k] == ' ' || front[k] == '\t')) ++k;
   return k;
 }
 
-// Sorts items for lines by ICU collation keys: the first bytes of each
-// line's key settle most places; only lines whose first bytes tie get whole
-// keys, each computed once, in one arena per run of ties.
-void SortByKeys(std::span<const std::string_view> lines, std::span<PrefixItem> items,
-                const IcuCollator& collator, TextEncoding encoding) {
-  const size_t lead = SharedBlanks(lines);
-  // Each thread gets a copy of the collator: ICU's collators are not to be
-  // shared between threads.
-  parallel::PerThread<std::unique_ptr<IcuCollator>> copies;
-  auto collator_here = [&]() -> const IcuCollator& {
-    if (lines.size() < parallel::kParallelItems) return collator;
-    return *copies.Local([&] { return collator.Clone(); });
-  };
-  ForPieces(lines.size(), [&](size_t begin, size_t end) {
-    const IcuCollator& here = collator_here();
-    for (size_t i = begin; i < end; ++i) {
-      items[i] = PrefixItem::Of(here.PrefixOf(lines[i].substr(lead), encoding),
-                                static_cast<std::uint32_t>(i));
+// The keys of ICU collation: the first bytes of each line's key settle most
+// places; only lines whose first bytes tie get whole keys, each computed
+// once, in one arena per run of ties. One IcuKeys serves one thread.
+class IcuKeys {
+ public:
+  IcuKeys(LineSpan lines, size_t lead, const IcuCollator& collator, TextEncoding encoding)
+      : lines_(lines), lead_(lead), collator_(collator), encoding_(encoding) {}
+
+  // The prefix of `line` after `depth` prefixes.
+  Uint128 Prefix(std::string_view line, size_t depth) const {
+    return Packed(collator_.PrefixOf(line.substr(lead_), encoding_, kKeyPrefixBytes * depth));
+  }
+  LineSpan lines() const { return lines_; }
+  // Orders a run of equal prefixes by whole keys, then by index.
+  void Settle(PrefixItem* run, PrefixItem* run_end) {
+    const auto count = static_cast<std::uint32_t>(run_end - run);
+    arena_.clear();
+    ends_.assign(1, 0);
+    for (PrefixItem* item = run; item != run_end; ++item) {
+      collator_.AppendKey(lines_[item->index()].substr(lead_), encoding_, &arena_);
+      ends_.push_back(arena_.size());
+    }
+    auto key = [&](std::uint32_t k) {
+      return std::string_view(arena_.data() + ends_[k], ends_[k + 1] - ends_[k]);
+    };
+    // Ties are in index order already, so a stable sort keeps them so.
+    order_.resize(count);
+    for (std::uint32_t k = 0; k < count; ++k) order_[k] = k;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    sorted_.resize(count);
+    for (std::uint32_t k = 0; k < count; ++k) sorted_[k] = run[order_[k]];
+    std::copy(sorted_.begin(), sorted_.end(), run);
+  }
+
+ private:
+  LineSpan lines_;
+  size_t lead_;
+  const IcuCollator& collator_;
+  TextEncoding encoding_;
+  std::string arena_;
+  std::vector<size_t> ends_;
+  std::vector<std::uint32_t> order_;
+  std::vector<PrefixItem> sorted_;
+};
+
+// Lines per group, about, when a large block is sorted in groups.
+constexpr size_t kGroupLines = 4096;
+// Blocks of fewer lines are sorted as one group.
+constexpr size_t kGroupedLines = 4 * kGroupLines;
+// Groups of this many lines or more (lines that share their prefix) are
+// sorted one after another, each on several threads.
+constexpr size_t kLargeGroup = 4 * kGroupLines;
+
+// Sorts the lines order[begin..end) stand for, whose prefixes no line
+// outside them has between theirs, by their keys, writing their indexes
+// back in order; `items` has room for end - begin. Keys come from
+// make_keys(), one for each piece of work.
+template <typename MakeKeys>
+void SortGroup(IndexArray& order, size_t begin, size_t end, PrefixItem* items,
+               const MakeKeys& make_keys) {
+  const size_t count = end - begin;
+  ForPieces(count, [&](size_t first, size_t last) {
+    auto keys = make_keys();
+    // The group's lines lie scattered in memory: read in batches.
+    std::string_view batch[kFetchBatch];
+    for (size_t j = first; j < last; j += kFetchBatch) {
+      const size_t n = std::min(kFetchBatch, last - j);
+      auto line_at = [&](size_t k) { return static_cast<size_t>(order[begin + j + k]); };
+      keys.lines().Fetch(n, line_at, batch);
+      for (size_t k = 0; k < n; ++k)
+        items[j + k] = PrefixItem::Of(keys.Prefix(batch[k], 0), line_at(k));
     }
   });
-  parallel::Sort(items.begin(), items.end());
-  ForRuns(items, [&](PrefixItem* begin, PrefixItem* end) {
-    const IcuCollator& here = collator_here();
-    auto rekey = [&](const PrefixItem* item, const PrefixItem*, size_t depth) {
-      return here.PrefixOf(lines[item->index()].substr(lead), encoding, kKeyPrefixBytes * depth);
-    };
-    std::string arena;
-    std::vector<size_t> ends;
-    std::vector<std::uint32_t> order;
-    std::vector<PrefixItem> sorted;
-    // Whole keys, each computed once, for the runs that still tie.
-    auto settle = [&](PrefixItem* run, PrefixItem* run_end) {
-      const auto count = static_cast<std::uint32_t>(run_end - run);
-      arena.clear();
-      ends.assign(1, 0);
-      for (PrefixItem* item = run; item != run_end; ++item) {
-        here.AppendKey(lines[item->index()].substr(lead), encoding, &arena);
-        ends.push_back(arena.size());
-      }
-      auto key = [&](std::uint32_t k) {
-        return std::string_view(arena.data() + ends[k], ends[k + 1] - ends[k]);
-      };
-      // Ties are in index order already, so a stable sort keeps them so.
-      order.resize(count);
-      for (std::uint32_t k = 0; k < count; ++k) order[k] = k;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
-      sorted.resize(count);
-      for (std::uint32_t k = 0; k < count; ++k) sorted[k] = run[order[k]];
-      std::copy(sorted.begin(), sorted.end(), run);
-    };
-    Refine(begin, end, 0, rekey, settle);
+  // Prefixes settle most places without touching the lines; runs of equal
+  // prefixes are then ordered by the keys that follow. The index as last
+  // key makes the sort stable.
+  parallel::Sort(items, items + count);
+  ForRuns(std::span(items, count), [&](PrefixItem* first, PrefixItem* last) {
+    auto keys = make_keys();
+    Refine(first, last, 0, keys);
   });
+  ForPieces(count, [&](size_t first, size_t last) {
+    for (size_t j = first; j < last; ++j) order.Set(begin + j, items[j].index());
+  });
+}
+
+// Sets order to the indexes of `count` lines (at most UINT32_MAX) in
+// ascending order by their keys. A large block is split by sampled
+// prefixes into groups, so that each group's items (16 bytes a line) need
+// memory only while that group is sorted: the lines' group numbers are
+// found first, their indexes put into `order` group by group, and then each
+// group is sorted, several at a time.
+template <typename MakeKeys>
+void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
+  if (count < kGroupedLines) {
+    for (size_t i = 0; i < count; ++i) order.Set(i, i);
+    std::vector<PrefixItem> items(count);
+    SortGroup(order, 0, count, items.data(), make_keys);
+    return;
+  }
+  // Splitters: evenly spread prefixes of a sorted sample, each once.
+  const size_t wanted = std::min<size_t>(count / kGroupLines, UINT16_MAX);
+  const size_t samples = std::min(count, wanted * 16);
+  std::vector<Uint128> sample(samples);
+  ForPieces(samples, [&](size_t first, size_t last) {
+    auto keys = make_keys();
+    for (size_t s = first; s < last; ++s) {
+      sample[s] = keys.Prefix(keys.lines()[s * (count / samples)], 0);
+    }
+  });
+  std::sort(sample.begin(), sample.end());
+  std::vector<Uint128> splitters;
+  for (size_t g = 1; g < wanted; ++g) {
+    const Uint128 at = sample[g * samples / wanted];
+    if (splitters.empty() || splitters.back() < at) splitters.push_back(at);
+  }
+  const size_t groups = splitters.size() + 1;
+  auto group_of = [&](Uint128 prefix) {
+    return static_cast<size_t>(std::upper_bound(splitters.begin(), splitters.end(), prefix) -
+                               splitters.begin());
+  };
+
+  // Each line's group, and how many lines of each group each piece holds.
+  const size_t pieces = std::min(count / parallel::kGrain + 1, 4 * parallel::Workers());
+  auto piece_begin = [&](size_t p) { return count * p / pieces; };
+  std::vector<size_t> at(pieces * groups, 0);
+  {
+    LargeArray<std::uint16_t> group(count);
+    parallel::RunEach(pieces, [&](size_t p) {
+      auto keys = make_keys();
+      size_t* counts = &at[p * groups];
+      for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) {
+        const size_t g = group_of(keys.Prefix(keys.lines()[i], 0));
+        group[i] = static_cast<std::uint16_t>(g);
+        ++counts[g];
+      }
+    });
+    // Where each piece puts its lines of each group: group by group, and
+    // within a group piece by piece, so each group keeps its lines' order.
+    std::vector<size_t> group_begin(groups + 1, 0);
+    size_t next = 0;
+    for (size_t g = 0; g < groups; ++g) {
+      group_begin[g] = next;
+      for (size_t p = 0; p < pieces; ++p) next += std::exchange(at[p * groups + g], next);
+    }
+    group_begin[groups] = count;
+    parallel::RunEach(pieces, [&](size_t p) {
+      size_t* places = &at[p * groups];
+      for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) order.Set(places[group[i]]++, i);
+    });
+    at = std::move(group_begin);
+  }
+
+  // Small groups each on one thread, several at a time; large ones after.
+  parallel::PerThread<std::vector<PrefixItem>> room;
+  parallel::RunEach(groups, [&](size_t g) {
+    const size_t size = at[g + 1] - at[g];
+    if (size < 2 || size >= kLargeGroup) return;
+    std::vector<PrefixItem>& items = room.Local([] { return std::vector<PrefixItem>(); });
+    items.resize(size);
+    SortGroup(order, at[g], at[g + 1], items.data(), make_keys);
+  });
+  for (size_t g = 0; g < groups; ++g) {
+    const size_t size = at[g + 1] - at[g];
+    if (size < kLargeGroup) continue;
+    LargeArray<PrefixItem> items(size);
+    SortGroup(order, at[g], at[g + 1], items.data(), make_keys);
+  }
 }
 
 }  // namespace
@@ -260,40 +364,44 @@ void SortByKeys(std::span<const std::string_view> lines, std::span<PrefixItem> i
 void LineOrder::Sort(std::vector<std::string_view>& lines) const {
   if (lines.size() < 2) return;
   const std::vector<std::string_view> as_given(lines);
-  SortInto(as_given, lines);
+  IndexArray order(lines.size(), lines.size());
+  Order(as_given, order);
+  for (size_t k = 0; k < lines.size(); ++k) lines[k] = as_given[order[k]];
 }
 
-void LineOrder::SortInto(std::span<const std::string_view> lines,
-                         std::span<std::string_view> sorted) const {
-  if (lines.size() < 2 || lines.size() > UINT32_MAX) {
-    std::copy(lines.begin(), lines.end(), sorted.begin());
+void LineOrder::Order(LineSpan lines, IndexArray& order) const {
+  const size_t count = lines.size();
+  if (count < 2 || count > UINT32_MAX) {
+    for (size_t i = 0; i < count; ++i) order.Set(i, i);
   }
-  if (lines.size() < 2) return;
-  if (lines.size() > UINT32_MAX) {
+  if (count < 2) return;
+  if (count > UINT32_MAX) {
     // Beyond what the packed items can index.
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [this](std::string_view a, std::string_view b) { return Compare(a, b) < 0; });
+    std::vector<std::uint64_t> indexes(count);
+    for (size_t i = 0; i < count; ++i) indexes[i] = i;
+    std::stable_sort(indexes.begin(), indexes.end(), [&](std::uint64_t a, std::uint64_t b) {
+      return Compare(lines[a], lines[b]) < 0;
+    });
+    for (size_t i = 0; i < count; ++i) order.Set(i, indexes[i]);
     return;
   }
-  // The items take the memory of the lines they become, where it is aligned
-  // for them, so that no more memory as large is needed.
-  static_assert(sizeof(PrefixItem) == sizeof(std::string_view));
-  std::optional<LargeArray<PrefixItem>> apart;
-  PrefixItem* storage = reinterpret_cast<PrefixItem*>(sorted.data());
-  if (reinterpret_cast<std::uintptr_t>(storage) % alignof(PrefixItem) != 0) {
-    apart.emplace(lines.size());
-    storage = apart->data();
+  const Survey survey = SurveyLines(lines);
+  if (!natural_ && survey.ascii) {
+    const AsciiKeys keys(lines, survey.lead);
+    SortInGroups(count, order, [&] { return keys; });
+    return;
   }
-  const std::span<PrefixItem> items(storage, lines.size());
-  try {
-    if (natural_ || !SortAscii(lines, items)) {
-      SortByKeys(lines, items, IcuCollator::Get(natural_), encoding_);
-    }
-  } catch (...) {
-    std::copy(lines.begin(), lines.end(), sorted.begin());
-    throw;
-  }
-  Gather(lines, items, sorted.data());
+  const size_t lead = SharedBlanks(lines[0], survey.lead);
+  const IcuCollator& collator = IcuCollator::Get(natural_);
+  // Each thread gets a copy of the collator: ICU's collators are not to be
+  // shared between threads.
+  parallel::PerThread<std::unique_ptr<IcuCollator>> copies;
+  const TextEncoding encoding = encoding_;
+  SortInGroups(count, order, [&] {
+    const IcuCollator& here =
+        count < kGroupedLines ? collator : *copies.Local([&] { return collator.Clone(); });
+    return IcuKeys(lines, lead, here, encoding);
+  });
 }
 
 int LineOrder::Compare(std::string_view a, std::string_view b) const {

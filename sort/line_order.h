@@ -1,9 +1,10 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 #include <vector>
 
+#include "index_array.h"
+#include "line_span.h"
 #include "text_encoding.h"
 
 namespace quorvel {
@@ -22,12 +23,13 @@ class LineOrder {
   // Sorts lines in place, ascending; lines that compare equal keep their order.
   void Sort(std::vector<std::string_view>& lines) const;
 
-  // Puts lines into `sorted` (as many, not overlapping them) in ascending
-  // order, lines that compare equal in their order. The sort works in
-  // `sorted`'s memory, so it needs none as large besides. Throws what the
-  // collation throws (LineTooLongToCollate); `sorted` then holds the lines
-  // as given.
-  void SortInto(std::span<const std::string_view> lines, std::span<std::string_view> sorted) const;
+  // Sets order[k], for each k < lines.size() (order.size() must be that
+  // many, its bound no less), to the index in `lines` of the line that
+  // comes k-th in ascending order; lines that compare equal keep their
+  // order. A large block is sorted in groups of lines, so the sort needs
+  // little memory beside `order`. Throws what the collation throws
+  // (LineTooLongToCollate); `order` is then unspecified.
+  void Order(LineSpan lines, IndexArray& order) const;
 
   // Negative, zero or positive as a sorts before, with or after b.
   int Compare(std::string_view a, std::string_view b) const;

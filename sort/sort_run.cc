@@ -10,7 +10,6 @@
 #include "icu_collation.h"
 #include "line_format.h"
 #include "line_order.h"
-#include "parallel.h"
 #include "text_encoding.h"
 
 namespace quorvel {
@@ -35,18 +34,18 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
 }
 
 void SortRun::SortBlock(const SortOptions& options) {
-  block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Entries(), options);
+  block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Lines(), options);
   if (!block_range_) return;
   try {
     block_.SortFrom(lines_, block_range_->first, block_range_->last,
-                    LineOrder(DetectEncoding(lines_.Entries()), options.natural));
+                    LineOrder(DetectEncoding(lines_.Lines()), options.natural));
   } catch (const LineTooLongToCollate&) {
     throw LineTooLongToSort(file_name_);
   }
 }
 
 std::vector<std::string_view> SortRun::SortedLines() const {
-  std::vector<std::string_view> sorted = lines_.Entries();
+  std::vector<std::string_view> sorted = Lines().Views();
   if (block_range_) {
     for (size_t k = 0; k < block_.Count(); ++k) sorted[block_range_->first + k] = block_.Get(k);
   }
@@ -57,14 +56,11 @@ std::vector<size_t> SortRun::SortedIndexes() const {
   std::vector<size_t> indexes(lines_.Count());
   std::iota(indexes.begin(), indexes.end(), size_t{0});
   if (!block_range_) return indexes;
-  // The block's lines as read lie in the source one after another, each at an
-  // address of its own, so the sorted lines in order of address are the lines
-  // as read: no text is compared.
-  std::vector<std::pair<const char*, size_t>> by_address(block_.Count());
-  for (size_t k = 0; k < block_.Count(); ++k) by_address[k] = {block_.Get(k).data(), k};
-  parallel::Sort(by_address.begin(), by_address.end());
-  const size_t first = block_range_->first;
-  for (size_t i = 0; i < by_address.size(); ++i) indexes[first + by_address[i].second] = first + i;
+  // The block list holds the numbers of the lines it was sorted from.
+  const IndexArray& picks = *block_.Picks();
+  for (size_t k = 0; k < picks.size(); ++k) {
+    indexes[block_range_->first + k] = static_cast<size_t>(picks[k]);
+  }
   return indexes;
 }
 
@@ -72,7 +68,11 @@ LineEnds SortRun::Ends() const { return keep_line_ends_ ? LineEnds::kAsRead : Li
 
 std::string SortRun::NewText() const {
   if (!block_range_) return std::string(Source());
-  return WrittenText(Source(), SortedLines(), Ends());
+  const LineSpan lines = Lines();
+  return WrittenText(Source(),
+                     {lines.subspan(0, block_range_->first), block_.Lines(),
+                      lines.subspan(block_range_->last + 1)},
+                     Ends());
 }
 
 bool SortRun::ChangesText() const {
@@ -113,12 +113,11 @@ void SortRun::Write() {
 
   how.follow_links = true;
   how.unchanged = unit_info_;
-  const std::vector<std::string_view>& lines = lines_.Entries();
-  const std::span<const std::string_view> all(lines);
-  SaveLinesToFile(
-      env_, file_name_, how,
-      {all.first(block_range_->first), block_.Entries(), all.subspan(block_range_->last + 1)},
-      Ends(), lines_.Source());
+  const LineSpan lines = lines_.Lines();
+  SaveLinesToFile(env_, file_name_, how,
+                  {lines.subspan(0, block_range_->first), block_.Lines(),
+                   lines.subspan(block_range_->last + 1)},
+                  Ends(), lines_.Source());
 }
 
 }  // namespace quorvel

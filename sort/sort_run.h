@@ -30,7 +30,7 @@ class SortRun {
   bool HasBlock() const { return block_range_.has_value(); }
 
   // The unit's lines as read.
-  const std::vector<std::string_view>& Lines() const { return lines_.Entries(); }
+  LineSpan Lines() const { return lines_.Lines(); }
 
   // The unit's bytes as read, whole.
   std::string_view Source() const { return lines_.Source(); }

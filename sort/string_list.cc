@@ -18,41 +18,57 @@ namespace {
 constexpr size_t kArenaSize = 64 * 1024;
 // Written files are composed in pieces of this size.
 constexpr size_t kWriteBufferSize = 1 << 20;
+// Lines to write are read this many at a time (see LineSpan::Fetch).
+constexpr size_t kFetchBatch = 64;
 
 }  // namespace
 
 void TStringList::LoadFromFile(Env& env, const std::string& name, FileInfo* info) {
   Clear();
-  auto contents = std::make_shared<std::string>();
+  auto loaded = std::make_shared<Loaded>();
   FileInfo read;
-  if (Status status = env.ReadFile(name, contents.get(), &read); !status.ok()) {
+  if (Status status = env.ReadFile(name, &loaded->bytes, &read); !status.ok()) {
     throw CannotOpenFile(name, status.reason());
   }
-  if (contents->size() != read.size) throw FileChanged(name);
-  Split(std::move(contents), name);
+  if (loaded->bytes.size() != read.size) throw FileChanged(name);
+  Split(std::move(loaded), name);
   if (info != nullptr) *info = read;
 }
 
 void TStringList::LoadFromText(std::string contents, const std::string& name) {
   Clear();
-  Split(std::make_shared<std::string>(std::move(contents)), name);
+  auto loaded = std::make_shared<Loaded>();
+  loaded->bytes = std::move(contents);
+  Split(std::move(loaded), name);
 }
 
-void TStringList::Split(std::shared_ptr<std::string> contents, const std::string& name) {
-  TextExtent extent = FindText(*contents);
+void TStringList::Split(std::shared_ptr<Loaded> loaded, const std::string& name) {
+  TextExtent extent = FindText(loaded->bytes);
   if (extent.text_after_mark) throw TextAfterEndOfFileMark(name);
-  entries_ = SplitLines(extent.text);
-  source_ = *contents;
-  as_loaded_ = true;
-  buffers_.push_back(std::move(contents));
+  loaded->lines = LineIndex(extent.text);
+  source_ = loaded->bytes;
+  loaded_ = std::move(loaded);
+  form_ = Form::kLoaded;
+}
+
+LineSpan TStringList::Lines() const {
+  switch (form_) {
+    case Form::kLoaded:
+      return LineSpan(loaded_->lines);
+    case Form::kPicked:
+      return LineSpan(loaded_->lines, picks_);
+    case Form::kViews:
+      break;
+  }
+  return LineSpan(views_);
 }
 
 void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
-                     std::initializer_list<std::span<const std::string_view>> parts, LineEnds ends,
+                     std::initializer_list<LineSpan> parts, LineEnds ends,
                      std::string_view source) {
   WriteFileAtomically(env, name, how, [parts, ends, source](WritableFile& file) {
-    // The lines are gathered into a buffer by plain copies, each asked for
-    // ahead: a sorted block's lines lie scattered over the text.
+    // The lines are gathered into a buffer by plain copies, read in
+    // batches: a sorted block's lines lie scattered over the text.
     std::unique_ptr<char[]> buffer(new char[kWriteBufferSize]);
     size_t used = 0;
     Status status;
@@ -71,10 +87,15 @@ void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
       used += piece.size();
       return true;
     };
-    for (std::span<const std::string_view> part : parts) {
-      for (size_t k = 0; k < part.size(); ++k) {
-        if (k + 8 < part.size()) __builtin_prefetch(part[k + 8].data());
-        if (!put(part[k]) || !put(WrittenLineEnd(source, part[k], ends))) return status;
+    std::string_view batch[kFetchBatch];
+    for (const LineSpan& part : parts) {
+      for (size_t k = 0; k < part.size(); k += kFetchBatch) {
+        const size_t count = std::min(kFetchBatch, part.size() - k);
+        part.Fetch(
+            count, [k](size_t j) { return k + j; }, batch);
+        for (size_t j = 0; j < count; ++j) {
+          if (!put(batch[j]) || !put(WrittenLineEnd(source, batch[j], ends))) return status;
+        }
       }
     }
     if (!put(WrittenTail(source, ends))) return status;
@@ -91,15 +112,17 @@ void TStringList::SaveToFile(Env& env, const std::string& name, const AtomicWrit
     });
     return;
   }
-  SaveLinesToFile(env, name, how, {entries_}, ends, source_);
+  SaveLinesToFile(env, name, how, {Lines()}, ends, source_);
 }
 
 bool TStringList::WritesSource(LineEnds ends) const {
-  if (!as_loaded_) return false;
+  if (form_ != Form::kLoaded) return false;
   if (ends == LineEnds::kAsRead) return true;
+  const LineIndex& lines = loaded_->lines;
   const char* p = source_.data();
   const char* const end = p + source_.size();
-  for (std::string_view entry : entries_) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view entry = lines[i];
     if (entry.data() != p) return false;
     p += entry.size();
     if (end - p < 2 || p[0] != '\r' || p[1] != '\n') return false;
@@ -115,42 +138,65 @@ void TStringList::SaveToFile(Env& env, const std::string& name, unsigned mode) c
 }
 
 void TStringList::Put(size_t i, std::string_view text) {
-  as_loaded_ = false;
-  entries_[i] = Store(text);
+  Unpick();
+  views_[i] = Store(text);
 }
 
 void TStringList::Put(size_t i, const TStringList& from, size_t j) {
-  as_loaded_ = false;
+  const std::string_view text = from.Get(j);
   Share(from);
-  entries_[i] = from.entries_[j];
+  Unpick();
+  views_[i] = text;
 }
 
 void TStringList::Append(std::string_view text) {
-  as_loaded_ = false;
-  entries_.push_back(Store(text));
+  Unpick();
+  views_.push_back(Store(text));
 }
 
 void TStringList::Append(const TStringList& from, size_t i) {
-  as_loaded_ = false;
+  const std::string_view text = from.Get(i);
   Share(from);
-  entries_.push_back(from.entries_[i]);
+  Unpick();
+  views_.push_back(text);
+}
+
+void TStringList::Reserve(size_t count) {
+  Unpick();
+  views_.reserve(count);
 }
 
 void TStringList::Sort(const LineOrder& order) {
-  as_loaded_ = false;
-  order.Sort(entries_);
+  Unpick();
+  order.Sort(views_);
 }
 
 void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
                            const LineOrder& order) {
-  Clear();
-  Share(from);
   const size_t count = last - first + 1;
-  entries_.reserve(count);
-  AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::string_view));
-  entries_.resize(count);
+  const LineSpan part = from.Lines().subspan(first, count);
   try {
-    order.SortInto(std::span(from.entries_).subspan(first, count), entries_);
+    if (from.form_ == Form::kLoaded) {
+      // Line numbers of `from`, sorted where they are kept.
+      IndexArray picks(count, from.Count());
+      order.Order(part, picks);
+      for (size_t k = 0; k < count; ++k) picks.Set(k, first + picks[k]);
+      std::shared_ptr<const Loaded> loaded = from.loaded_;
+      Clear();
+      loaded_ = std::move(loaded);
+      picks_ = std::move(picks);
+      form_ = Form::kPicked;
+      return;
+    }
+    IndexArray sorted(count, count);
+    order.Order(part, sorted);
+    std::vector<std::string_view> views(count);
+    for (size_t k = 0; k < count; ++k) views[k] = part[sorted[k]];
+    std::vector<std::shared_ptr<const void>> buffers = from.buffers_;
+    if (from.loaded_) buffers.push_back(from.loaded_);
+    Clear();
+    views_ = std::move(views);
+    buffers_ = std::move(buffers);
   } catch (...) {
     Clear();
     throw;
@@ -158,11 +204,28 @@ void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
 }
 
 void TStringList::Clear() {
-  as_loaded_ = false;
-  entries_.clear();
+  form_ = Form::kViews;
+  loaded_.reset();
+  picks_ = IndexArray();
+  views_.clear();
   source_ = {};
   buffers_.clear();
   arena_.reset();
+}
+
+void TStringList::Unpick() {
+  if (form_ == Form::kViews) return;
+  views_ = Lines().Views();
+  Keep(loaded_);
+  loaded_.reset();
+  picks_ = IndexArray();
+  form_ = Form::kViews;
+}
+
+void TStringList::Keep(std::shared_ptr<const void> buffer) {
+  if (buffer && std::find(buffers_.begin(), buffers_.end(), buffer) == buffers_.end()) {
+    buffers_.push_back(std::move(buffer));
+  }
 }
 
 std::string_view TStringList::Store(std::string_view text) {
@@ -186,11 +249,8 @@ std::string_view TStringList::Store(std::string_view text) {
 
 void TStringList::Share(const TStringList& from) {
   if (&from == this) return;
-  for (const Buffer& buffer : from.buffers_) {
-    if (std::find(buffers_.begin(), buffers_.end(), buffer) == buffers_.end()) {
-      buffers_.push_back(buffer);
-    }
-  }
+  for (const std::shared_ptr<const void>& buffer : from.buffers_) Keep(buffer);
+  Keep(from.loaded_);
 }
 
 }  // namespace quorvel

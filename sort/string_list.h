@@ -10,7 +10,10 @@
 
 #include "atomic_file.h"
 #include "env.h"
+#include "index_array.h"
 #include "line_format.h"
+#include "line_index.h"
+#include "line_span.h"
 
 namespace quorvel {
 
@@ -22,13 +25,17 @@ class LineOrder;
 // (see WrittenLineEnd and WrittenTail). See WriteFileAtomically for links,
 // owners and failures.
 void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
-                     std::initializer_list<std::span<const std::string_view>> parts,
-                     LineEnds ends = LineEnds::kCrLf, std::string_view source = {});
+                     std::initializer_list<LineSpan> parts, LineEnds ends = LineEnds::kCrLf,
+                     std::string_view source = {});
 
 // An ordered list of texts (entries), kept in the order they were added.
 // Entries are immutable shared text, like reference-counted strings: copying
 // an entry from another list shares its bytes instead of copying them. Any
 // entry may hold any bytes, NUL included, and be of any length.
+//
+// A list as loaded keeps its lines as a LineIndex (4 bytes a line), and a
+// list that SortFrom made from one keeps line numbers (4 bytes an entry);
+// the first change to either gives it a view of its own for each entry.
 class TStringList {
  public:
   TStringList() = default;
@@ -63,14 +70,18 @@ class TStringList {
   void SaveToFile(Env& env, const std::string& name, unsigned mode) const;
 
   // The number of entries.
-  size_t Count() const { return entries_.size(); }
+  size_t Count() const { return Lines().size(); }
 
   // Entry i (i < Count()), whole. Valid until the entry is replaced or the
   // list is emptied or destroyed.
-  std::string_view Get(size_t i) const { return entries_[i]; }
+  std::string_view Get(size_t i) const { return Lines()[i]; }
 
-  // All entries, in order.
-  const std::vector<std::string_view>& Entries() const { return entries_; }
+  // All entries, in order; valid until the list changes.
+  LineSpan Lines() const;
+
+  // When SortFrom made this list from a list as loaded: for each entry, the
+  // index of its line in that list. Otherwise nullptr.
+  const IndexArray* Picks() const { return form_ == Form::kPicked ? &picks_ : nullptr; }
 
   // Replaces the text of entry i (i < Count()) with a copy of text.
   void Put(size_t i, std::string_view text);
@@ -84,7 +95,7 @@ class TStringList {
 
   // Makes room for `count` entries in all, so that appending up to that
   // many allocates nothing further for the list itself.
-  void Reserve(size_t count) { entries_.reserve(count); }
+  void Reserve(size_t count);
 
   // Puts the entries in ascending order by `order`. Entries that compare
   // equal keep their order; fewer than two entries stay unchanged.
@@ -92,33 +103,49 @@ class TStringList {
 
   // Makes the entries first to last of `from` (first <= last < from.Count())
   // this list's entries, in ascending order by `order`, sharing their bytes;
-  // entries that compare equal keep their order. Needs no memory for the
-  // sort beyond the entries. Throws what `order` throws; the list is then
-  // empty.
+  // entries that compare equal keep their order. From a list as loaded, the
+  // entries are kept as line numbers (see Picks), and the sort needs little
+  // memory beside them. Throws what `order` throws; the list is then empty.
   void SortFrom(const TStringList& from, size_t first, size_t last, const LineOrder& order);
 
   // Removes every entry.
   void Clear();
 
  private:
-  using Buffer = std::shared_ptr<const std::string>;
+  // What Split keeps of a load: the bytes read and their lines.
+  struct Loaded {
+    std::string bytes;
+    LineIndex lines;
+  };
+  // How the entries are held.
+  enum class Form {
+    kViews,   // views_, one for each entry
+    kLoaded,  // the lines of loaded_, as loaded
+    kPicked,  // line picks_[k] of loaded_ as entry k
+  };
 
-  // Makes the lines of `contents`, read from `name`, the entries.
-  void Split(std::shared_ptr<std::string> contents, const std::string& name);
+  // Makes the lines of `loaded->bytes`, read from `name`, the entries.
+  void Split(std::shared_ptr<Loaded> loaded, const std::string& name);
+  // Gives every entry a view of its own (Form::kViews), for a change.
+  void Unpick();
   // Stores a copy of text in this list's buffers and returns it.
   std::string_view Store(std::string_view text);
   // Makes this list keep every buffer of `from` alive.
   void Share(const TStringList& from);
+  // Keeps `buffer` alive as long as this list holds entries.
+  void Keep(std::shared_ptr<const void> buffer);
   // True when writing the entries by `ends` gives Source() back, byte for
   // byte: they are the lines as loaded, and either keep their ends or all
   // had CR LF, the last one too, with nothing after it.
   bool WritesSource(LineEnds ends) const;
 
-  std::vector<std::string_view> entries_;
-  std::string_view source_;             // what the list was loaded from
-  std::vector<Buffer> buffers_;         // the bytes entries_ point into
-  std::shared_ptr<std::string> arena_;  // the buffer Store is filling, if any
-  bool as_loaded_ = false;              // entries_ are the lines of source_, unchanged
+  Form form_ = Form::kViews;
+  std::shared_ptr<const Loaded> loaded_;              // with kLoaded and kPicked
+  IndexArray picks_;                                  // with kPicked
+  std::vector<std::string_view> views_;               // with kViews
+  std::string_view source_;                           // what the list was loaded from
+  std::vector<std::shared_ptr<const void>> buffers_;  // the bytes views_ point into
+  std::shared_ptr<std::string> arena_;                // the buffer Store is filling, if any
 };
 
 }  // namespace quorvel

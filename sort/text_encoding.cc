@@ -59,7 +59,7 @@ namespace {
 // True when each line starts at most two bytes (a line end) after the one
 // before it ends, so that together they span one stretch of memory whose
 // other bytes are line ends.
-bool SpanOneText(const std::vector<std::string_view>& lines) {
+bool SpanOneText(LineSpan lines) {
   for (size_t i = 1; i < lines.size(); ++i) {
     const char* end = lines[i - 1].data() + lines[i - 1].size();
     if (lines[i].data() < end || lines[i].data() > end + 2) return false;
@@ -69,8 +69,14 @@ bool SpanOneText(const std::vector<std::string_view>& lines) {
 
 }  // namespace
 
-TextEncoding DetectEncoding(const std::vector<std::string_view>& lines) {
+TextEncoding DetectEncoding(LineSpan lines) {
   // Most units are ASCII throughout: one pass over their text settles it.
+  if (const LineIndex* index = lines.WholeIndex()) {
+    // Between its lines, the text holds only line ends, which are ASCII, so
+    // it is valid exactly when every line is.
+    const std::string_view text = index->text();
+    return IsAscii(text) || IsValidUtf8(text) ? TextEncoding::kUtf8 : TextEncoding::kWindows1252;
+  }
   if (!lines.empty() && SpanOneText(lines)) {
     const char* begin = lines.front().data();
     const char* end = lines.back().data() + lines.back().size();

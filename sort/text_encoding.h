@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_span.h"
+
 namespace quorvel {
 
 // How the bytes of a unit are read as characters, for comparison only; the
@@ -12,7 +14,7 @@ enum class TextEncoding { kUtf8, kWindows1252 };
 
 // UTF-8 when every line is valid UTF-8 (then so is the whole text, whose line
 // ends are ASCII), otherwise Windows-1252.
-TextEncoding DetectEncoding(const std::vector<std::string_view>& lines);
+TextEncoding DetectEncoding(LineSpan lines);
 
 // True when text is well-formed UTF-8 (no surrogates, no overlong forms).
 bool IsValidUtf8(std::string_view text);

@@ -9,6 +9,9 @@
 
 #include "sort/ascii_collation.h"
 #include "sort/icu_collation.h"
+#include "sort/index_array.h"
+#include "sort/line_index.h"
+#include "sort/line_span.h"
 #include "sort/text_encoding.h"
 #include "tests/support/case_name.h"
 
@@ -272,6 +275,9 @@ struct BlockCase {
   bool repetitive = false;
   bool natural = false;
   const char* lead = "    ";
+  // Put after the lead of 7 lines in 10, so that their prefixes tie: a
+  // group too large for one thread.
+  const char* shared = "";
 };
 
 class SortsBlock : public ::testing::TestWithParam<BlockCase> {};
@@ -292,10 +298,14 @@ TEST_P(SortsBlock, AsWholeKeysDoAndStably) {
         if (ch >= 'a' && ch <= 'z' && random() % 2) ch = static_cast<char>(ch - 32);
       }
       lines.push_back(copy);
-    } else if (c.ascii || k > 2) {
-      lines.push_back(c.lead + (c.repetitive ? RepetitiveLine(random) : RandomLine(random, 20)));
     } else {
-      lines.push_back(c.lead + AccentedLine(random, c.encoding, c.repetitive));
+      std::string start = c.lead;
+      if (*c.shared != '\0' && kind(random) < 7) start += c.shared;
+      if (c.ascii || k > 2) {
+        lines.push_back(start + (c.repetitive ? RepetitiveLine(random) : RandomLine(random, 20)));
+      } else {
+        lines.push_back(start + AccentedLine(random, c.encoding, c.repetitive));
+      }
     }
   }
   std::vector<size_t> expected = KeyOrder(lines, c.encoding, c.natural);
@@ -325,29 +335,44 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"LeadOfBlanksAndTabs", 2'000, TextEncoding::kUtf8, false, false, false, " \t "},
         BlockCase{"LeadWithAnAccent", 2'000, TextEncoding::kUtf8, false, false, false,
                   "  \xc3\xa4"},
-        BlockCase{"NoLead", 2'000, TextEncoding::kUtf8, false, false, false, ""}),
+        BlockCase{"NoLead", 2'000, TextEncoding::kUtf8, false, false, false, ""},
+        BlockCase{"AsciiSharingAPrefix", 60'000, TextEncoding::kUtf8, true, false, false, "    ",
+                  "SharedNameStart"},
+        BlockCase{"Utf8SharingAPrefix", 60'000, TextEncoding::kUtf8, false, false, false, "    ",
+                  "SharedNameStart"}),
     testing::CaseName());
 
-// SortInto gives what Sort gives, into memory aligned for its work or not
-// (then it works apart), and leaves the lines it was given alone.
-TEST(LineOrderTest, SortIntoGivesTheOrderOfSortWhereverItWrites) {
-  std::mt19937 random(5);
-  std::vector<std::string> texts;
-  for (int n = 0; n < 3000; ++n) texts.push_back(RandomLine(random, 12));
-  const std::vector<std::string_view> lines(texts.begin(), texts.end());
-  std::vector<std::string_view> expected = lines;
+// Order gives the order Sort gives, whether it reads views, the lines of a
+// LineIndex or lines picked from one, and in 4-byte or 8-byte numbers; with
+// 40,000 lines it sorts them in groups.
+TEST(LineOrderTest, OrderGivesTheOrderOfSortOverEveryKindOfLines) {
   const LineOrder order(TextEncoding::kUtf8);
-  order.Sort(expected);
-  for (size_t offset : {0, 1}) {
-    std::vector<std::string_view> room(lines.size() + 1);
-    std::span<std::string_view> sorted(room.data() + offset, lines.size());
-    order.SortInto(lines, sorted);
-    EXPECT_TRUE(
-        std::equal(sorted.begin(), sorted.end(), expected.begin(), expected.end(),
-                   [](std::string_view a, std::string_view b) { return a.data() == b.data(); }))
-        << "at offset " << offset;
+  for (size_t count : {3'000, 40'000}) {
+    std::mt19937 random(static_cast<unsigned>(count));
+    std::string text;
+    for (size_t n = 0; n < count; ++n) text += RandomLine(random, 12) + (n % 3 ? "\r\n" : "\n");
+    const LineIndex index(text);
+    IndexArray reversed(count, count);
+    for (size_t k = 0; k < count; ++k) reversed.Set(k, count - 1 - k);
+    const std::vector<std::string_view> views = LineSpan(index).Views();
+    const struct {
+      const char* name;
+      LineSpan lines;
+    } kinds[] = {{"views", views}, {"index", index}, {"picked", LineSpan(index, reversed)}};
+    for (const auto& kind : kinds) {
+      std::vector<std::string_view> expected = kind.lines.Views();
+      order.Sort(expected);
+      for (std::uint64_t bound : {std::uint64_t{count}, std::uint64_t{1} << 40}) {
+        IndexArray sorted(count, bound);
+        order.Order(kind.lines, sorted);
+        for (size_t k = 0; k < count; ++k) {
+          // The same address, not only the same text.
+          ASSERT_EQ(kind.lines[sorted[k]].data(), expected[k].data())
+              << kind.name << ", " << count << " lines, bound " << bound << ", at " << k;
+        }
+      }
+    }
   }
-  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), texts.begin()));
 }
 
 }  // namespace

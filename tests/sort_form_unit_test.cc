@@ -226,9 +226,9 @@ TEST_F(SortFormUnitTest, WritesOnceFromTheLinesAsRead) {
   SortOptions options;
   options.env = &env;
   SortRun run(unit_, options);
-  const std::vector<std::string_view> as_read = run.Lines();
+  const std::vector<std::string_view> as_read = run.Lines().Views();
   EXPECT_EQ(ErrorOf([&] { run.Write(); }), "Stream write error");
-  EXPECT_EQ(run.Lines(), as_read);
+  EXPECT_EQ(run.Lines().Views(), as_read);
   EXPECT_EQ(ErrorOf([&] { run.Write(); }), "SortRun::Write called twice");
   EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
   EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);

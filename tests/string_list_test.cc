@@ -7,7 +7,10 @@
 #include <random>
 
 #include "sort/error.h"
+#include "sort/line_format.h"
+#include "sort/line_index.h"
 #include "sort/line_order.h"
+#include "sort/line_span.h"
 #include "sort/mem_env.h"
 #include "tests/support/case_name.h"
 
@@ -21,7 +24,7 @@ std::vector<std::string> Read(const std::string& contents) {
   env.SetFile("u.pas", contents);
   TStringList list;
   list.LoadFromFile(env, "u.pas");
-  return {list.Entries().begin(), list.Entries().end()};
+  return {list.Lines().begin(), list.Lines().end()};
 }
 
 struct ReadCase {
@@ -32,8 +35,18 @@ struct ReadCase {
 
 class ReadingRules : public ::testing::TestWithParam<ReadCase> {};
 
+// The lines of a text as an index with 8-byte offsets, which a text of
+// 4 GiB or more gets.
+std::vector<std::string> ReadWide(const std::string& contents) {
+  const LineIndex wide(FindText(contents).text, true);
+  EXPECT_TRUE(wide.wide());
+  const LineSpan lines(wide);
+  return {lines.begin(), lines.end()};
+}
+
 TEST_P(ReadingRules, SplitsAsTheRulesSay) {
   EXPECT_THAT(Read(GetParam().contents), ElementsAreArray(GetParam().lines));
+  EXPECT_THAT(ReadWide(GetParam().contents), ElementsAreArray(GetParam().lines));
 }
 
 const std::string kLongLine(100000, 'x');
@@ -83,6 +96,8 @@ TEST(ReadingRulesTest, EndsFallingAnywhereSplitAsTheRulesSay) {
     std::string text(random() % 80, 'x');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     ASSERT_THAT(Read(text), ElementsAreArray(SplitByHand(text))) << ::testing::PrintToString(text);
+    ASSERT_THAT(ReadWide(text), ElementsAreArray(SplitByHand(text)))
+        << ::testing::PrintToString(text);
   }
 }
 
@@ -186,18 +201,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StringListTest, SharedEntriesOutliveTheListTheyCameFrom) {
   TStringList block;
+  TStringList sorted;
   {
     MemEnv env;
-    env.SetFile("u.pas", "first\r\nsecond\r\n");
+    env.SetFile("u.pas", "first\r\nsecond\r\nb\nA\ra\r\n");
     TStringList lines;
     lines.LoadFromFile(env, "u.pas");
     block.Append(lines, 1);
     block.Append(lines, 0);
+    sorted.SortFrom(lines, 2, 4, LineOrder(TextEncoding::kUtf8));
     lines.Put(0, block, 0);
     EXPECT_EQ(lines.Get(0), "second");
   }
   EXPECT_EQ(block.Get(0), "second");
   EXPECT_EQ(block.Get(1), "first");
+  EXPECT_THAT(sorted.Lines().Views(), ElementsAreArray({"A", "a", "b"}));
+  // Kept as the numbers of the lines it was sorted from.
+  ASSERT_NE(sorted.Picks(), nullptr);
+  EXPECT_EQ((std::vector<std::uint64_t>{(*sorted.Picks())[0], (*sorted.Picks())[1],
+                                        (*sorted.Picks())[2]}),
+            (std::vector<std::uint64_t>{3, 4, 2}));
+  // A change gives each entry a view of its own; the others stay.
+  sorted.Put(1, "x");
+  EXPECT_EQ(sorted.Picks(), nullptr);
+  EXPECT_THAT(sorted.Lines().Views(), ElementsAreArray({"A", "x", "b"}));
 }
 
 TEST(StringListTest, CopiedEntriesStayPutAsMoreAreAdded) {
@@ -209,7 +236,7 @@ TEST(StringListTest, CopiedEntriesStayPutAsMoreAreAdded) {
   }
   list.Put(7, std::string(50000, 'z'));
   expected[7] = std::string(50000, 'z');
-  EXPECT_THAT(list.Entries(), ElementsAreArray(expected));
+  EXPECT_THAT(list.Lines().Views(), ElementsAreArray(expected));
 }
 
 TEST(StringListTest, SortLeavesFewerThanTwoEntriesAndIsStable) {
@@ -219,7 +246,7 @@ TEST(StringListTest, SortLeavesFewerThanTwoEntriesAndIsStable) {
   EXPECT_EQ(list.Count(), 0u);
   for (const char* line : {"b", "B", "a", "b", "A"}) list.Append(line);
   list.Sort(order);
-  EXPECT_THAT(list.Entries(), ElementsAreArray({"a", "A", "b", "B", "b"}));
+  EXPECT_THAT(list.Lines().Views(), ElementsAreArray({"a", "A", "b", "B", "b"}));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "index_array.h"
+
+#include "large_array.h"
+
+namespace quorvel {
+
+IndexArray::IndexArray(std::size_t count, std::uint64_t bound)
+    : size_(count), wide_(bound > (std::uint64_t{1} << 32)) {
+  data_ = AllocateLarge(Bytes());
+}
+
+IndexArray::~IndexArray() {
+  if (data_ != nullptr) FreeLarge(data_, Bytes());
+}
+
+IndexArray& IndexArray::operator=(IndexArray&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) FreeLarge(data_, Bytes());
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    wide_ = std::exchange(other.wide_, false);
+  }
+  return *this;
+}
+
+}  // namespace quorvel
