@@ -76,7 +76,8 @@ size_t CountLineEnds(const char* p, const char* const end) {
 }
 
 // Writes to starts[1..] where each line of [text, end) after the first
-// starts, then where the text ends, and returns the number of lines.
+// starts, then where the text ends, each shifted left by two bits with the
+// length of the line end before it there, and returns the number of lines.
 template <typename Offset>
 size_t FindStarts(const char* const text, const char* const end, Offset* starts) {
   const char* p = text;
@@ -84,8 +85,9 @@ size_t FindStarts(const char* const text, const char* const end, Offset* starts)
   size_t count = 0;
   // Ends the line at the line end `eol`.
   auto end_line = [&](const char* eol) {
-    start = eol + ((*eol == '\r' && eol + 1 < end && eol[1] == '\n') ? 2 : 1);
-    starts[++count] = static_cast<Offset>(start - text);
+    const size_t length = (*eol == '\r' && eol + 1 < end && eol[1] == '\n') ? 2 : 1;
+    start = eol + length;
+    starts[++count] = static_cast<Offset>((static_cast<size_t>(start - text) << 2) | length);
   };
 #if defined(__SSE2__)
   // Sixteen bytes at a time, visiting each CR and LF among them.
@@ -99,7 +101,7 @@ size_t FindStarts(const char* const text, const char* const end, Offset* starts)
 #endif
   for (p = start > p ? start : p; (p = FindLineEnd(p, end)) < end; p = start) end_line(p);
   // A last line without a line end ends with the text.
-  if (start < end) starts[++count] = static_cast<Offset>(end - text);
+  if (start < end) starts[++count] = static_cast<Offset>(static_cast<size_t>(end - text) << 2);
   return count;
 }
 

@@ -9,8 +9,9 @@
 namespace quorvel {
 
 // The lines of one text, split by the reading rules (see SplitLines), kept
-// as the offsets where they start: 4 bytes a line, 8 for a text of 4 GiB or
-// more. A line's end is found from where the next line starts.
+// as the offsets where they start, each with the length of the line end
+// before it in its two lowest bits: 4 bytes a line, 8 for a text of 1 GiB or
+// more. So a line is found from two numbers, without reading the text.
 class LineIndex {
  public:
   // No lines.
@@ -24,13 +25,10 @@ class LineIndex {
 
   // Line i (i < size()), without its line end: a view into the text.
   [[gnu::always_inline]] std::string_view operator[](std::size_t i) const {
-    const auto begin = static_cast<std::size_t>(starts_[i]);
-    auto end = static_cast<std::size_t>(starts_[i + 1]);
-    // A line holds neither CR nor LF, so what ends it is its line end.
-    const char* text = text_.data();
-    if (end > begin && text[end - 1] == '\n') --end;
-    if (end > begin && text[end - 1] == '\r') --end;
-    return {text + begin, end - begin};
+    const std::uint64_t begin = starts_[i] >> kEndBits;
+    const std::uint64_t next = starts_[i + 1];
+    const std::uint64_t end = (next >> kEndBits) - (next & kEndMask);
+    return {text_.data() + begin, static_cast<std::size_t>(end - begin)};
   }
 
   // Ask ahead for where line i lies, then, once that is at hand, for its
@@ -38,8 +36,8 @@ class LineIndex {
   void PrefetchPlace(std::size_t i) const { starts_.Prefetch(i); }
   void PrefetchText(std::size_t i) const {
     const char* const text = text_.data();
-    const std::uint64_t begin = starts_[i];
-    const std::uint64_t end = starts_[i + 1];
+    const std::uint64_t begin = starts_[i] >> kEndBits;
+    const std::uint64_t end = starts_[i + 1] >> kEndBits;
     PrefetchAt(text + begin);
     PrefetchAt(text + end - 1);
   }
@@ -51,6 +49,10 @@ class LineIndex {
   bool wide() const { return starts_.wide(); }
 
  private:
+  // Each offset is shifted left by kEndBits, the line end's length below it.
+  static constexpr unsigned kEndBits = 2;
+  static constexpr std::uint64_t kEndMask = (1u << kEndBits) - 1;
+
   std::string_view text_;
   IndexArray starts_;  // where each line starts, then the text's size
   std::size_t count_ = 0;
