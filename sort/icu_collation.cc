@@ -1,5 +1,6 @@
 #include "icu_collation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -116,7 +117,8 @@ const IcuCollator& IcuCollator::Get(bool natural) {
   return *slot;
 }
 
-KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, size_t skip) const {
+KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, size_t skip,
+                                size_t count) const {
   if (line.size() > kMaxCollatedLine) throw LineTooLongToCollate("line too long to collate");
   UCharIterator iter;
   thread_local std::u16string text;
@@ -131,7 +133,8 @@ KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, si
   std::uint32_t state[2] = {0, 0};
   UErrorCode status = U_ZERO_ERROR;
   Icu().ucol_nextSortKeyPart(collator_, &iter, state, bytes.data(),
-                             static_cast<int32_t>(bytes.size()), &status);
+                             static_cast<int32_t>(skip + std::min(count, kKeyPrefixBytes)),
+                             &status);
   if (U_FAILURE(status)) throw std::runtime_error("cannot compute a collation key");
   const std::uint8_t* part = bytes.data() + skip;
   KeyPrefix prefix{0, 0};

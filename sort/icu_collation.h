@@ -56,7 +56,10 @@ class IcuCollator {
   // keys tie need AppendKey to be told apart. Throws LineTooLongToCollate
   // for a line longer than kMaxCollatedLine, std::runtime_error when ICU
   // fails.
-  KeyPrefix PrefixOf(std::string_view line, TextEncoding encoding, size_t skip = 0) const;
+  // Only the first `count` (at most kKeyPrefixBytes) of those bytes are
+  // computed; the rest are zero.
+  KeyPrefix PrefixOf(std::string_view line, TextEncoding encoding, size_t skip = 0,
+                     size_t count = kKeyPrefixBytes) const;
 
   // Appends to *out a key for line, decoded by `encoding`, such that keys
   // compare by memcmp (shorter first on a common prefix) as lines do: the

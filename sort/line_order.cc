@@ -165,6 +165,8 @@ class AsciiKeys {
     line = line.substr(lead_);
     return Packed(PrefixOf(depth == 0 ? line : SkipWeights(line, kAsciiPrefixWeights * depth)));
   }
+  // What groups of lines are split by: the prefix.
+  Uint128 GroupPrefix(std::string_view line) const { return Prefix(line, 0); }
   LineSpan lines() const { return lines_; }
   // Orders a run of equal prefixes by the whole comparison, then by index.
   void Settle(PrefixItem* run, PrefixItem* run_end) const {
@@ -188,6 +190,9 @@ size_t SharedBlanks(std::string_view front, size_t lead) {
   return k;
 }
 
+// Groups of lines are split by this many bytes of their ICU keys.
+constexpr size_t kGroupKeyBytes = 4;
+
 // The keys of ICU collation: the first bytes of each line's key settle most
 // places; only lines whose first bytes tie get whole keys, each computed
 // once, in one arena per run of ties. One IcuKeys serves one thread.
@@ -199,6 +204,11 @@ class IcuKeys {
   // The prefix of `line` after `depth` prefixes.
   Uint128 Prefix(std::string_view line, size_t depth) const {
     return Packed(collator_.PrefixOf(line.substr(lead_), encoding_, kKeyPrefixBytes * depth));
+  }
+  // What groups of lines are split by: the first bytes of the prefix,
+  // fewer than Prefix computes, which orders them alike.
+  Uint128 GroupPrefix(std::string_view line) const {
+    return Packed(collator_.PrefixOf(line.substr(lead_), encoding_, 0, kGroupKeyBytes));
   }
   LineSpan lines() const { return lines_; }
   // Orders a run of equal prefixes by whole keys, then by index.
@@ -276,11 +286,11 @@ void SortGroup(IndexArray& order, size_t begin, size_t end, PrefixItem* items,
 }
 
 // Sets order to the indexes of `count` lines (at most UINT32_MAX) in
-// ascending order by their keys. A large block is split by sampled
-// prefixes into groups, so that each group's items (16 bytes a line) need
-// memory only while that group is sorted: the lines' group numbers are
-// found first, their indexes put into `order` group by group, and then each
-// group is sorted, several at a time.
+// ascending order by their keys. A large block is split into groups by
+// sampled values of keys.GroupPrefix, which orders lines as their prefixes
+// do (so lines with equal prefixes share a group), so that each group's items (16 bytes a line)
+// need memory only while that group is sorted: the lines' group numbers are found first, their
+// indexes put into `order` group by group, and then each group is sorted, several at a time.
 template <typename MakeKeys>
 void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
   if (count < kGroupedLines) {
@@ -296,7 +306,7 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
   ForPieces(samples, [&](size_t first, size_t last) {
     auto keys = make_keys();
     for (size_t s = first; s < last; ++s) {
-      sample[s] = keys.Prefix(keys.lines()[s * (count / samples)], 0);
+      sample[s] = keys.GroupPrefix(keys.lines()[s * (count / samples)]);
     }
   });
   std::sort(sample.begin(), sample.end());
@@ -321,7 +331,7 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
       auto keys = make_keys();
       size_t* counts = &at[p * groups];
       for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) {
-        const size_t g = group_of(keys.Prefix(keys.lines()[i], 0));
+        const size_t g = group_of(keys.GroupPrefix(keys.lines()[i]));
         group[i] = static_cast<std::uint16_t>(g);
         ++counts[g];
       }
