@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -296,6 +297,8 @@ class WindowTest : public QObject {
     QCOMPARE(QtWidget(frmMain)->windowType(), Qt::Window);
     QCOMPARE(QFontInfo(QtWidget(frmMain)->font()).pixelSize(), 13);
     QVERIFY(QtWidget(frmMain)->font().bold());
+    // The form's font is its own: dialogs and message boxes keep the system's.
+    QCOMPARE(QApplication::font(), QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   }
 
   void startStateControls() {

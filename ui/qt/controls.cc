@@ -2,6 +2,8 @@
 
 #include "ui/vcl/controls.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 
@@ -91,7 +93,17 @@ TBevel::TBevel(TWinControl* Owner) : TControl(Owner) {
 }
 
 TEdit::TEdit(TWinControl* Owner) : TControl(Owner) {
-  auto* edit = new QLineEdit(ParentWidget(Owner));
+  // A new line edit lays its text out once in the application's font before
+  // it takes its owner's. The box never shows that font, and loading it
+  // (font, fallbacks) would delay the first paint; so the application's
+  // font is its owner's while the edit is made. Only Qt's own font is set,
+  // not the widgets' (which keep theirs), and it is put back at once, for
+  // the dialogs and message boxes.
+  QWidget* parent = ParentWidget(Owner);
+  const QFont application_font = QGuiApplication::font();
+  if (parent != nullptr) QGuiApplication::setFont(parent->font());
+  auto* edit = new QLineEdit(parent);
+  if (parent != nullptr) QGuiApplication::setFont(application_font);
   // A dropped file goes to the form, which takes its name.
   edit->setAcceptDrops(false);
   SetPeer(PeerFor(edit));
