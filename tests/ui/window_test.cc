@@ -23,11 +23,13 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -416,6 +418,37 @@ class WindowTest : public QObject {
     QVERIFY(!Picture(QStringLiteral("ok")).isNull());
     QVERIFY(!Picture(QStringLiteral("cancel")).isNull());
     QVERIFY(Picture(QStringLiteral("no-such-picture")).isNull());
+  }
+
+  void picturesLookAsTheirSvgDrawnByQtSvg() {
+    // The pictures come drawn at build time for the usual sizes and are drawn
+    // from the SVG at others (18, 100); either way each pixel is the SVG's.
+    struct Case {
+      const char* picture;
+      QIcon::Mode mode;
+      const char* svg;  // what that mode shows
+    };
+    const Case cases[] = {
+        {"find", QIcon::Normal, "find"},       {"find", QIcon::Disabled, "find-disabled"},
+        {"ok", QIcon::Normal, "ok"},           {"cancel", QIcon::Normal, "cancel"},
+        {"quorvel", QIcon::Normal, "quorvel"},
+    };
+    for (const Case& row : cases) {
+      QSvgRenderer svg(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(row.svg)));
+      QVERIFY(svg.isValid());
+      for (const int size : {16, 18, 24, 32, 48, 100, 128}) {
+        QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        svg.render(&painter, QRectF(0, 0, size, size));
+        painter.end();
+        const QImage shown = Picture(QLatin1String(row.picture))
+                                 .pixmap(QSize(size, size), 1.0, row.mode)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1 at %2").arg(row.svg).arg(size)));
+      }
+    }
   }
 
   void startStateFocusAndTabOrder() {

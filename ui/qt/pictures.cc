@@ -1,18 +1,22 @@
 #include "ui/qt/pictures.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QFile>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <utility>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
-static void InitPictures() { Q_INIT_RESOURCE(quorvel); }
+static void InitPictures() {
+  Q_INIT_RESOURCE(quorvel);
+  Q_INIT_RESOURCE(quorvel_rendered);
+}
 
 namespace {
 
@@ -22,6 +26,26 @@ void EnsurePictures() {
     return true;
   }();
   (void)done;
+}
+
+// The picture :/pictures/NAME.svg at Size. The build draws each picture at
+// the sizes the window asks for at scales of 100 % to 300 %, with Qt SVG, into
+// :/pictures/NAME-SIZE.argb32; other sizes are drawn from the SVG by Qt's SVG
+// icon engine, a plugin loaded on first use, which draws it the same way.
+QPixmap Render(const QString& Name, const QSize& Size) {
+  if (Size.isEmpty()) return {};
+  if (Size.width() == Size.height()) {
+    const QResource drawn(QStringLiteral(":/pictures/%1-%2.argb32").arg(Name).arg(Size.width()));
+    if (drawn.isValid()) {
+      const QByteArray pixels = drawn.uncompressedData();
+      if (pixels.size() == qsizetype{4} * Size.width() * Size.height()) {
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), Size.width(),
+                           Size.height(), 4 * Size.width(), QImage::Format_ARGB32_Premultiplied);
+        return QPixmap::fromImage(image.copy());  // the copy outlives pixels
+      }
+    }
+  }
+  return QIcon(QStringLiteral(":/pictures/%1.svg").arg(Name)).pixmap(Size, 1.0);
 }
 
 // Draws an SVG picture at any size, with a second picture for the disabled
@@ -56,19 +80,8 @@ class SvgPicture : public QIconEngine {
   }
 
  private:
-  static QPixmap Render(const QString& FileName, const QSize& Size) {
-    QSvgRenderer renderer(FileName);
-    if (!renderer.isValid() || Size.isEmpty()) return {};
-    QImage image(Size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(Size)));
-    painter.end();
-    return QPixmap::fromImage(image);
-  }
-
-  QString normal_;
-  QString disabled_;
+  QString normal_;    // NAME of :/pictures/NAME.svg
+  QString disabled_;  // the same for the disabled state; empty without one
 };
 
 }  // namespace
@@ -76,10 +89,10 @@ class SvgPicture : public QIconEngine {
 QIcon Picture(const QString& Name) {
   EnsurePictures();
   const QString base = QStringLiteral(":/pictures/") + Name;
-  const QString normal = base + QStringLiteral(".svg");
-  if (!QFile::exists(normal)) return {};
-  const QString disabled = base + QStringLiteral("-disabled.svg");
-  return QIcon(new SvgPicture(normal, QFile::exists(disabled) ? disabled : QString()));
+  if (!QFile::exists(base + QStringLiteral(".svg"))) return {};
+  const QString disabled = Name + QStringLiteral("-disabled");
+  return QIcon(new SvgPicture(
+      Name, QFile::exists(base + QStringLiteral("-disabled.svg")) ? disabled : QString()));
 }
 
 QIcon ApplicationIcon() { return Picture(QStringLiteral("quorvel")); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's pictures, drawn as SVG and kept in the resource quorvel.qrc
-// under :/pictures/.
+// under :/pictures/; the build also keeps them drawn at the usual sizes
+// (quorvel_rendered.qrc, made by render_picture.cc).
 
 #include <QIcon>
 #include <QString>
