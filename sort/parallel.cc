@@ -1,6 +1,8 @@
 #include "parallel.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <system_error>
 
@@ -10,6 +12,73 @@ namespace {
 // True on a thread that is doing parallel work already.
 thread_local bool in_parallel_work = false;
 
+// Threads that wait for work, started on the first parallel work and kept
+// until the process ends: each piece of parallel work would otherwise start
+// and end threads of its own, and a sort has dozens.
+class Pool {
+ public:
+  // Starts up to `helpers` threads; fewer when no more are to be had.
+  explicit Pool(std::size_t helpers) {
+    try {
+      for (std::size_t t = 0; t < helpers; ++t) threads_.emplace_back([this] { Serve(); });
+    } catch (const std::system_error&) {
+      // Those started, and the caller, do the work.
+    }
+    for (std::thread& thread : threads_) thread.detach();
+  }
+
+  // Runs `job` on the calling thread and on every thread of the pool, and
+  // returns once each has returned. False, running nothing, when another
+  // thread is using the pool.
+  bool Run(const std::function<void()>& job) {
+    std::unique_lock<std::mutex> running(run_mutex_, std::try_to_lock);
+    if (!running.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      busy_ = threads_.size();
+      ++generation_;
+    }
+    work_ready_.notify_all();
+    job();
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_done_.wait(lock, [this] { return busy_ == 0; });
+    job_ = nullptr;
+    return true;
+  }
+
+ private:
+  void Serve() {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_ready_.wait(lock, [&] { return generation_ != seen; });
+      seen = generation_;
+      const std::function<void()>* job = job_;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      if (--busy_ == 0) work_done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex run_mutex_;  // held by the thread whose work the pool runs
+  std::mutex mutex_;      // guards the rest
+  std::condition_variable work_ready_;
+  std::condition_variable work_done_;
+  const std::function<void()>* job_ = nullptr;
+  std::size_t busy_ = 0;  // threads of the pool still running job_
+  std::uint64_t generation_ = 0;
+};
+
+// The process's pool, started on first use; never ended, as its threads
+// only wait between pieces of work.
+Pool& ThePool() {
+  static Pool* const pool = new Pool(Workers() - 1);
+  return *pool;
+}
+
 }  // namespace
 
 std::size_t Workers() {
@@ -18,16 +87,15 @@ std::size_t Workers() {
 }
 
 void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
-  const std::size_t threads = std::min(count, Workers());
-  if (threads <= 1 || in_parallel_work) {
+  const auto run_here = [&] {
     for (std::size_t k = 0; k < count; ++k) work(k);
-    return;
-  }
+  };
+  if (std::min(count, Workers()) <= 1 || in_parallel_work) return run_here();
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex failure_mutex;
   std::exception_ptr failure;
-  auto take_turns = [&] {
+  const std::function<void()> take_turns = [&] {
     in_parallel_work = true;
     for (std::size_t k; !failed.load(std::memory_order_relaxed) && (k = next++) < count;) {
       try {
@@ -40,15 +108,7 @@ void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
     }
     in_parallel_work = false;
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  try {
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(take_turns);
-  } catch (const std::system_error&) {
-    // No more threads to be had: those started, and this one, do the work.
-  }
-  take_turns();
-  for (std::thread& helper : helpers) helper.join();
+  if (!ThePool().Run(take_turns)) return run_here();
   if (failure) std::rethrow_exception(failure);
 }
 

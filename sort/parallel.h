@@ -1,8 +1,8 @@
 #pragma once
 
-// Work spread over the machine's cores on threads of its own, started for
-// each piece of parallel work and ended with it: a short run starts no
-// thread and loads no threading library. Small amounts of work stay on the
+// Work spread over the machine's cores on threads of its own, started on the
+// first piece of parallel work and kept until the process ends: a short run
+// starts no thread. Small amounts of work stay on the
 // calling thread: below kParallelItems, starting threads costs more than
 // they save. Work started from within parallel work runs on its thread.
 
@@ -29,8 +29,9 @@ inline constexpr std::size_t kGrain = std::size_t{1} << 13;
 std::size_t Workers();
 
 // Calls work(k) for every k in [0, count), several at a time, each on one of
-// up to Workers() threads. Once every call has ended, throws what the first
-// call to throw threw; after a throw, calls not yet begun are left out.
+// up to Workers() threads (on the calling thread alone while another thread's
+// parallel work runs). Once every call has ended, throws what the first call
+// to throw threw; after a throw, calls not yet begun are left out.
 void RunEach(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Calls work(begin, end) on pieces that together cover [0, count), at the

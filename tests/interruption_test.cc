@@ -109,7 +109,7 @@ bool HasEnded(pid_t pid) {
 struct SignalCase {
   const char* name;
   int signal;
-  int write;  // 1: sent while the backup is written, 2: while the unit is
+  int write;  // 1: sent while the backup is written, 2: while the unit is too
 };
 
 class Interrupted : public ::testing::TestWithParam<SignalCase> {};
@@ -147,10 +147,13 @@ TEST_P(Interrupted, LeavesTheUnitAndTheBackupWholeAndNothingElse) {
       << "status " << status << ": not ended by the signal";
 
   EXPECT_THAT(dir.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
-  // The unit whole, as read or sorted; the backup whole, old or new.
-  EXPECT_TRUE(large.IsWholeIn(unit, false) || (c.write == 2 && large.IsWholeIn(unit, true)));
-  EXPECT_TRUE((c.write == 1 && testing::ReadBytes(backup) == "an earlier backup\r\n") ||
-              large.IsWholeIn(backup, false));
+  // The unit whole, as read or sorted; the backup whole, old or new. The
+  // backup goes into place while the unit is written, so it may still be the
+  // old one then, but never once the unit is sorted.
+  const bool sorted = c.write == 2 && large.IsWholeIn(unit, true);
+  EXPECT_TRUE(sorted || large.IsWholeIn(unit, false));
+  const bool old_backup = testing::ReadBytes(backup) == "an earlier backup\r\n";
+  EXPECT_TRUE(old_backup ? !sorted : large.IsWholeIn(backup, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
