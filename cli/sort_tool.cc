@@ -109,7 +109,9 @@ int RunOnStandardInput(const ToolOptions& tool, const SortOptions& options, cons
 int RunOnFile(const ToolOptions& tool, const SortOptions& options, const std::string& file,
               BackupLedger& ledger, std::ostream& out) {
   if (!tool.check && !tool.diff && options.backup) ledger.Check(file);
-  SortRun run(file, options);
+  SortOptions run_options = options;
+  run_options.will_write = !tool.check && !tool.diff;
+  SortRun run(file, run_options);
   if (tool.check || tool.diff) return CheckOrDiff(tool, run, file, out);
   if (!run.HasBlock()) {
     out << file << ": no declaration block\n";

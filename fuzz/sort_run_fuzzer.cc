@@ -7,6 +7,7 @@
 // a form file is its own form file, and its class is sought by the form-file
 // and ancestor modes.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -32,7 +33,7 @@ using quorvel::Status;
 // A file whose n-th Append (counted across its Env) writes half, then fails.
 class FailingFile final : public quorvel::WritableFile {
  public:
-  FailingFile(std::unique_ptr<quorvel::WritableFile> base, int* remaining)
+  FailingFile(std::unique_ptr<quorvel::WritableFile> base, std::atomic<int>* remaining)
       : base_(std::move(base)), remaining_(remaining) {}
   Status Append(std::string_view data) override {
     if (--*remaining_ != 0) return base_->Append(data);
@@ -46,7 +47,7 @@ class FailingFile final : public quorvel::WritableFile {
 
  private:
   std::unique_ptr<quorvel::WritableFile> base_;
-  int* remaining_;
+  std::atomic<int>* remaining_;  // the backup and the unit may be written at once
 };
 
 // A MemEnv whose n-th Append fails.
@@ -76,7 +77,7 @@ class FailingEnv final : public quorvel::Env {
 
  private:
   MemEnv* base_;
-  int remaining_;
+  std::atomic<int> remaining_;
 };
 
 void Check(bool ok) {

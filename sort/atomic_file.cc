@@ -1,78 +1,82 @@
 #include "atomic_file.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "error.h"
 #include "path_components.h"
 
 namespace quorvel {
-namespace {
-
-// A temporary file: closed, then removed, when it goes, unless renamed.
-class TempFile {
- public:
-  explicit TempFile(Env& env) : env_(env) {}
-  ~TempFile() {
+PreparedFile::PreparedFile(Env& env, const std::string& name, const AtomicWrite& how)
+    : env_(env),
+      name_(name),
+      target_(how.follow_links ? env.ResolveLinks(name) : name),
+      dir_(FolderOf(target_)),
+      mode_(how.mode & 07777),
+      unchanged_(how.unchanged) {
+  Status status = env.NewTempFile(dir_, std::string(kTempFilePrefix), &file_, &temp_path_);
+  if (!status.ok()) {
     file_.reset();
-    if (!path_.empty() && !renamed_) (void)env_.RemoveFile(path_);
+    temp_path_.clear();
+    throw CannotCreateFile(name, status.reason());
   }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
+  if (how.owner && !file_->SetOwner(*how.owner).ok()) mode_ &= ~06000u;
+}
 
-  Status Create(const std::string& dir) {
-    return env_.NewTempFile(dir, std::string(kTempFilePrefix), &file_, &path_);
-  }
-  WritableFile& file() { return *file_; }
-  // Closes the file; it must not be used afterwards.
-  Status Close() {
-    Status status = file_->Close();
-    file_.reset();
-    return status;
-  }
-  Status RenameTo(const std::string& target) {
-    Status status = env_.RenameFile(path_, target);
-    renamed_ = status.ok();
-    return status;
-  }
+PreparedFile::~PreparedFile() { Remove(); }
 
- private:
-  Env& env_;
-  std::unique_ptr<WritableFile> file_;
-  std::string path_;
-  bool renamed_ = false;
-};
+void PreparedFile::Remove() {
+  file_.reset();
+  if (!temp_path_.empty()) (void)env_.RemoveFile(temp_path_);
+  temp_path_.clear();
+}
 
-}  // namespace
+void PreparedFile::Fill(const std::function<Status(WritableFile&)>& produce) {
+  if (filled_ || !file_) throw std::logic_error("PreparedFile::Fill called twice");
+  filled_ = true;
+  Status status;
+  try {
+    status = produce(*file_);
+    // The mode only now: an unprivileged write clears the setuid and setgid bits.
+    if (status.ok()) {
+      if (Status set = file_->SetMode(mode_); !set.ok())
+        throw CannotCreateFile(name_, set.reason());
+      status = file_->Sync();
+    }
+  } catch (...) {
+    Remove();
+    throw;
+  }
+  Status closed = file_->Close();
+  file_.reset();
+  if (status.ok()) status = closed;
+  if (!status.ok()) {
+    Remove();
+    throw StreamWriteError(status.reason());
+  }
+}
+
+void PreparedFile::Commit() {
+  if (committed_ || !filled_ || temp_path_.empty()) {
+    throw std::logic_error("PreparedFile::Commit without a filled file");
+  }
+  committed_ = true;
+  if (unchanged_) {
+    std::optional<FileInfo> now = env_.Stat(target_, Links::kNoFollow);
+    if (!now || !SameVersion(*now, *unchanged_)) throw FileChanged(name_);
+  }
+  if (Status status = env_.RenameFile(temp_path_, target_); !status.ok()) {
+    throw StreamWriteError(status.reason());
+  }
+  temp_path_.clear();
+  if (Status status = env_.SyncDir(dir_); !status.ok()) throw StreamWriteError(status.reason());
+}
 
 void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& how,
                          const std::function<Status(WritableFile&)>& produce) {
-  const std::string target = how.follow_links ? env.ResolveLinks(name) : name;
-  const std::string dir = FolderOf(target);
-
-  TempFile temp(env);
-  Status status = temp.Create(dir);
-  if (!status.ok()) throw CannotCreateFile(name, status.reason());
-  unsigned mode = how.mode & 07777;
-  if (how.owner && !temp.file().SetOwner(*how.owner).ok()) mode &= ~06000u;
-
-  status = produce(temp.file());
-  // The mode only now: an unprivileged write clears the setuid and setgid bits.
-  if (status.ok()) {
-    if (Status set = temp.file().SetMode(mode); !set.ok()) {
-      throw CannotCreateFile(name, set.reason());
-    }
-    status = temp.file().Sync();
-  }
-  Status closed = temp.Close();
-  if (status.ok()) status = closed;
-  if (!status.ok()) throw StreamWriteError(status.reason());
-
-  if (how.unchanged) {
-    std::optional<FileInfo> now = env.Stat(target, Links::kNoFollow);
-    if (!now || !SameVersion(*now, *how.unchanged)) throw FileChanged(name);
-  }
-  if (status = temp.RenameTo(target); !status.ok()) throw StreamWriteError(status.reason());
-  if (status = env.SyncDir(dir); !status.ok()) throw StreamWriteError(status.reason());
+  PreparedFile file(env, name, how);
+  file.Fill(produce);
+  file.Commit();
 }
 
 }  // namespace quorvel

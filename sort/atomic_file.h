@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,18 +29,53 @@ struct AtomicWrite {
   std::optional<FileInfo> unchanged;
 };
 
+// A file's new contents, written to a temporary file beside it (see
+// kTempFilePrefix) and synced, waiting to replace it. The temporary file is
+// removed when this goes, unless Commit() renamed it into place. Fill() may
+// run on another thread than the rest.
+class PreparedFile {
+ public:
+  // Creates the temporary file exclusively beside the target (`name`, or
+  // with `how.follow_links` the file it points to) and gives it `how`'s
+  // owner. Throws CannotCreateFile(name), with the system's reason.
+  PreparedFile(Env& env, const std::string& name, const AtomicWrite& how);
+  ~PreparedFile();
+  PreparedFile(const PreparedFile&) = delete;
+  PreparedFile& operator=(const PreparedFile&) = delete;
+
+  // Gives the file what `produce` appends and `how`'s mode, and syncs and
+  // closes it; once, before Commit(). Throws CannotCreateFile(name) when the
+  // mode cannot be set; StreamWriteError() when `produce`, sync or close
+  // fails; each with the system's reason. What `produce` throws passes
+  // through. The temporary file is then gone.
+  void Fill(const std::function<Status(WritableFile&)>& produce);
+
+  // Renames the filled file over its target and syncs the folder; once only
+  // (std::logic_error). Throws FileChanged(name) when `how.unchanged` no
+  // longer holds (nothing is replaced); StreamWriteError() when the rename
+  // or the folder's sync fails (after a failed folder sync the file is
+  // replaced, but perhaps not durably).
+  void Commit();
+
+ private:
+  // Removes the temporary file, if it is there.
+  void Remove();
+
+  Env& env_;
+  std::string name_;
+  std::string target_;
+  std::string dir_;
+  unsigned mode_;
+  std::optional<FileInfo> unchanged_;
+  std::unique_ptr<WritableFile> file_;  // open until filled
+  std::string temp_path_;               // empty once renamed or removed
+  bool filled_ = false;
+  bool committed_ = false;
+};
+
 // Writes what `produce` appends to a file as the new contents of `name`, so
-// that the file either keeps its old contents or holds all the new ones.
-//
-// The data goes to a new temporary file beside the target (kTempFilePrefix),
-// created exclusively; it is synced and renamed over the target, and the
-// folder is synced. On every way out but the rename, the temporary file is
-// removed. Throws CannotCreateFile(name) when the temporary file cannot be
-// made or given its mode; FileChanged(name) when `how.unchanged` no longer holds;
-// StreamWriteError() when `produce`, sync, close, the rename or the folder's
-// sync fails (after a failed folder sync the file is replaced, but perhaps
-// not durably). Each carries the system's reason. What `produce` throws
-// passes through.
+// that the file either keeps its old contents or holds all the new ones: a
+// PreparedFile, filled and committed. Throws what those throw.
 void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& how,
                          const std::function<Status(WritableFile&)>& produce);
 

@@ -26,21 +26,27 @@ class MemWritableFile final : public WritableFile {
       : state_(std::move(state)), name_(std::move(name)) {}
 
   Status Append(std::string_view data) override {
+    std::lock_guard lock(state_->mutex);
     MemEnv::File* file = Find();
     if (file == nullptr) return NotFound();
     file->contents.append(data);
     file->modified = state_->clock++;
     return {};
   }
-  Status Sync() override { return Find() != nullptr ? Status() : NotFound(); }
+  Status Sync() override {
+    std::lock_guard lock(state_->mutex);
+    return Find() != nullptr ? Status() : NotFound();
+  }
   Status Close() override { return {}; }
   Status SetMode(unsigned mode) override {
+    std::lock_guard lock(state_->mutex);
     MemEnv::File* file = Find();
     if (file == nullptr) return NotFound();
     file->mode = mode & 07777;
     return {};
   }
   Status SetOwner(const FileOwner& owner) override {
+    std::lock_guard lock(state_->mutex);
     MemEnv::File* file = Find();
     if (file == nullptr) return NotFound();
     file->owner = owner;
@@ -57,20 +63,33 @@ class MemWritableFile final : public WritableFile {
   std::string name_;
 };
 
+// Creates or replaces the file `name` in `state`, as a new file.
+void Put(MemEnv::State& state, const std::string& name, std::string contents, unsigned mode) {
+  state.files[name] =
+      MemEnv::File{std::move(contents), mode, state.next_inode++, state.clock++, FileOwner{}};
+}
+
 }  // namespace
 
 void MemEnv::SetFile(const std::string& name, std::string contents, unsigned mode) {
-  state_->files[name] =
-      File{std::move(contents), mode, state_->next_inode++, state_->clock++, FileOwner{}};
+  std::lock_guard lock(state_->mutex);
+  Put(*state_, name, std::move(contents), mode);
+}
+
+size_t MemEnv::FileCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->files.size();
 }
 
 std::optional<std::string> MemEnv::GetFile(const std::string& name) const {
+  std::lock_guard lock(state_->mutex);
   auto it = state_->files.find(name);
   if (it == state_->files.end()) return std::nullopt;
   return it->second.contents;
 }
 
 Status MemEnv::ReadFile(const std::string& name, std::string* contents, FileInfo* info) {
+  std::lock_guard lock(state_->mutex);
   auto it = state_->files.find(name);
   if (it == state_->files.end()) return NotFound();
   *contents = it->second.contents;
@@ -80,17 +99,19 @@ Status MemEnv::ReadFile(const std::string& name, std::string* contents, FileInfo
 
 Status MemEnv::NewTempFile(const std::string& dir, const std::string& prefix,
                            std::unique_ptr<WritableFile>* file, std::string* path) {
+  std::lock_guard lock(state_->mutex);
   std::string name;
   do {
     name = dir + "/" + prefix + std::to_string(next_temp_++);
   } while (state_->files.count(name) != 0);
-  SetFile(name, {}, 0600);
+  Put(*state_, name, {}, 0600);
   *path = name;
   *file = std::make_unique<MemWritableFile>(state_, name);
   return {};
 }
 
 Status MemEnv::RenameFile(const std::string& from, const std::string& to) {
+  std::lock_guard lock(state_->mutex);
   auto it = state_->files.find(from);
   if (it == state_->files.end()) return NotFound();
   File file = std::move(it->second);
@@ -100,10 +121,12 @@ Status MemEnv::RenameFile(const std::string& from, const std::string& to) {
 }
 
 Status MemEnv::RemoveFile(const std::string& name) {
+  std::lock_guard lock(state_->mutex);
   return state_->files.erase(name) == 1 ? Status() : NotFound();
 }
 
 std::optional<FileInfo> MemEnv::Stat(const std::string& name, Links) {
+  std::lock_guard lock(state_->mutex);
   auto it = state_->files.find(name);
   if (it == state_->files.end()) return std::nullopt;
   return Describe(it->second);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "env.h"
@@ -11,7 +12,7 @@ namespace quorvel {
 // An Env whose files live in memory: a flat map from name to contents, with
 // no directories and no links. Every change of a file's contents moves its
 // modification time on; the owner is whatever was last set. For tests and
-// fuzzing.
+// fuzzing. Safe to use from several threads at once.
 class MemEnv final : public Env {
  public:
   // Creates or replaces the file `name`, as a new file (a new inode).
@@ -19,7 +20,7 @@ class MemEnv final : public Env {
   // The contents of `name`, or nothing when there is no such file.
   std::optional<std::string> GetFile(const std::string& name) const;
   // The number of files.
-  size_t FileCount() const { return state_->files.size(); }
+  size_t FileCount() const;
 
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override;
   Status NewTempFile(const std::string& dir, const std::string& prefix,
@@ -40,6 +41,7 @@ class MemEnv final : public Env {
   };
   // Every file, and the counters that number inodes and changes.
   struct State {
+    std::mutex mutex;  // guards the rest
     std::map<std::string, File> files;
     std::uint64_t next_inode = 1;
     std::int64_t clock = 1;

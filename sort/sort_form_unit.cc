@@ -5,7 +5,9 @@
 namespace quorvel {
 
 bool SortFormUnit(const std::string& FileName, const SortOptions& options) {
-  SortRun run(FileName, options);
+  SortOptions writing = options;
+  writing.will_write = true;
+  SortRun run(FileName, writing);
   if (!run.HasBlock()) return false;
   run.Write();
   return true;

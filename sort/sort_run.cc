@@ -36,6 +36,11 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
 void SortRun::SortBlock(const SortOptions& options) {
   block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Lines(), options);
   if (!block_range_) return;
+  if (options.will_write && from_file_ && backup_) {
+    // The backup holds the lines as read, so it need not wait for the sort.
+    const std::string backup = BackupName(file_name_);
+    if (!WriteRefusal(backup)) StartBackup(backup);
+  }
   try {
     block_.SortFrom(lines_, block_range_->first, block_range_->last,
                     LineOrder(DetectEncoding(lines_.Lines()), options.natural));
@@ -90,34 +95,76 @@ bool SortRun::ChangesOrder() const {
   return false;
 }
 
+std::exception_ptr SortRun::WriteRefusal(const std::string& backup) const {
+  // The unit as read, directly or through a link, is what the backup must
+  // not be: a link at the backup name is replaced, so only the name counts.
+  if (backup_) {
+    std::optional<FileInfo> at_backup = env_.Stat(backup, Links::kNoFollow);
+    if (backup == file_name_ || (at_backup && SameFile(*at_backup, unit_info_))) {
+      return std::make_exception_ptr(CannotBackUpOntoItself(file_name_));
+    }
+  }
+  if (!unit_info_.writable) return std::make_exception_ptr(CannotCreateFile(file_name_));
+  // Replacing the unit would leave its other names with the old text.
+  if (unit_info_.links > 1) return std::make_exception_ptr(HasOtherHardLinks(file_name_));
+  return nullptr;
+}
+
+AtomicWrite SortRun::HowToWrite() const {
+  AtomicWrite how;
+  how.mode = unit_info_.mode;
+  how.owner = unit_info_.owner;
+  return how;
+}
+
+void SortRun::StartBackup(const std::string& backup) {
+  try {
+    backup_file_ = std::make_unique<PreparedFile>(env_, backup, HowToWrite());
+  } catch (const Error&) {
+    backup_failure_ = std::current_exception();
+    return;
+  }
+  backup_filled_ =
+      std::async(std::launch::async, [this] { backup_file_->Fill(lines_.Writer(Ends())); });
+}
+
 void SortRun::Write() {
   if (!block_range_) throw std::logic_error("SortRun::Write without a block");
   if (written_) throw std::logic_error("SortRun::Write called twice");
   if (!from_file_) throw std::logic_error("SortRun::Write called on a run read from a buffer");
   written_ = true;
   const std::string backup = BackupName(file_name_);
-  // The unit as read, directly or through a link, is what the backup must
-  // not be: a link at the backup name is replaced, so only the name counts.
-  std::optional<FileInfo> at_backup = env_.Stat(backup, Links::kNoFollow);
-  if (backup_ && (backup == file_name_ || (at_backup && SameFile(*at_backup, unit_info_)))) {
-    throw CannotBackUpOntoItself(file_name_);
+  if (std::exception_ptr refusal = WriteRefusal(backup)) std::rethrow_exception(refusal);
+  if (backup_ && !backup_file_ && !backup_failure_) StartBackup(backup);
+  if (backup_failure_) std::rethrow_exception(backup_failure_);
+
+  // The backup goes into place while the sorted unit is written beside its
+  // own; the unit is replaced only once the backup is.
+  std::future<void> backup_in_place;
+  if (backup_) {
+    backup_in_place = std::async(std::launch::async, [this] {
+      backup_filled_.get();
+      backup_file_->Commit();
+    });
   }
-  if (!unit_info_.writable) throw CannotCreateFile(file_name_);
-  // Replacing the unit would leave its other names with the old text.
-  if (unit_info_.links > 1) throw HasOtherHardLinks(file_name_);
-
-  AtomicWrite how;
-  how.mode = unit_info_.mode;
-  how.owner = unit_info_.owner;
-  if (backup_) lines_.SaveToFile(env_, backup, how, Ends());
-
+  AtomicWrite how = HowToWrite();
   how.follow_links = true;
   how.unchanged = unit_info_;
   const LineSpan lines = lines_.Lines();
-  SaveLinesToFile(env_, file_name_, how,
-                  {lines.subspan(0, block_range_->first), block_.Lines(),
-                   lines.subspan(block_range_->last + 1)},
-                  Ends(), lines_.Source());
+  std::unique_ptr<PreparedFile> unit_file;
+  std::exception_ptr unit_failure;
+  try {
+    unit_file = std::make_unique<PreparedFile>(env_, file_name_, how);
+    unit_file->Fill(LinesWriter({lines.subspan(0, block_range_->first), block_.Lines(),
+                                 lines.subspan(block_range_->last + 1)},
+                                Ends(), lines_.Source()));
+  } catch (...) {
+    unit_failure = std::current_exception();
+  }
+  // A failed backup is what the caller hears of first, as it came first.
+  if (backup_in_place.valid()) backup_in_place.get();
+  if (unit_failure) std::rethrow_exception(unit_failure);
+  unit_file->Commit();
 }
 
 }  // namespace quorvel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <exception>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +73,17 @@ class SortRun {
   void Write();
 
  private:
-  // Finds and sorts the block of the lines read.
+  // Finds and sorts the block of the lines read; with `options.will_write`,
+  // starts writing the backup first.
   void SortBlock(const SortOptions& options);
+  // Why Write() must refuse to replace the unit, with `backup` as its backup
+  // name; null when it may go ahead.
+  std::exception_ptr WriteRefusal(const std::string& backup) const;
+  // How the backup and the unit get the unit's permission bits and owner.
+  AtomicWrite HowToWrite() const;
+  // Creates the backup's temporary file here and fills it with the unit as
+  // read on a thread of its own; a failure to create it is kept for Write().
+  void StartBackup(const std::string& backup);
 
   std::string file_name_;
   bool keep_line_ends_;
@@ -83,6 +95,13 @@ class SortRun {
   std::optional<DeclarationBlock> block_range_;
   FileInfo unit_info_;  // the unit as it was read
   bool written_ = false;
+  // The backup, from when it is begun (see StartBackup) until Write() puts
+  // it in place, or the run goes and removes it.
+  std::unique_ptr<PreparedFile> backup_file_;
+  std::exception_ptr backup_failure_;  // why the backup could not be begun
+  // The backup being filled on a thread of its own; last, so that it is
+  // done before the rest goes.
+  std::future<void> backup_filled_;
 };
 
 }  // namespace quorvel

@@ -63,10 +63,9 @@ LineSpan TStringList::Lines() const {
   return LineSpan(views_);
 }
 
-void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
-                     std::initializer_list<LineSpan> parts, LineEnds ends,
-                     std::string_view source) {
-  WriteFileAtomically(env, name, how, [parts, ends, source](WritableFile& file) {
+std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan> parts,
+                                                 LineEnds ends, std::string_view source) {
+  return [parts = std::vector<LineSpan>(parts), ends, source](WritableFile& file) {
     // The lines are gathered into a buffer by plain copies, read in
     // batches: a sorted block's lines lie scattered over the text.
     std::unique_ptr<char[]> buffer(new char[kWriteBufferSize]);
@@ -100,19 +99,20 @@ void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
     }
     if (!put(WrittenTail(source, ends))) return status;
     return used == 0 ? Status() : file.Append(std::string_view(buffer.get(), used));
-  });
+  };
+}
+
+std::function<Status(WritableFile&)> TStringList::Writer(LineEnds ends) const {
+  if (WritesSource(ends)) {
+    // The bytes as read are the bytes to write: in one go.
+    return [this](WritableFile& file) { return source_.empty() ? Status() : file.Append(source_); };
+  }
+  return LinesWriter({Lines()}, ends, source_);
 }
 
 void TStringList::SaveToFile(Env& env, const std::string& name, const AtomicWrite& how,
                              LineEnds ends) const {
-  if (WritesSource(ends)) {
-    // The bytes as read are the bytes to write: in one go.
-    WriteFileAtomically(env, name, how, [this](WritableFile& file) {
-      return source_.empty() ? Status() : file.Append(source_);
-    });
-    return;
-  }
-  SaveLinesToFile(env, name, how, {Lines()}, ends, source_);
+  WriteFileAtomically(env, name, how, Writer(ends));
 }
 
 bool TStringList::WritesSource(LineEnds ends) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -19,14 +20,14 @@ namespace quorvel {
 
 class LineOrder;
 
-// Replaces the file `name` with the lines of `parts`, in order, each followed
-// by its line end by `ends` (CR LF by default; no lines give an empty file),
-// atomically, as `how` says; ends as read and the tail come from `source`
-// (see WrittenLineEnd and WrittenTail). See WriteFileAtomically for links,
-// owners and failures.
-void SaveLinesToFile(Env& env, const std::string& name, const AtomicWrite& how,
-                     std::initializer_list<LineSpan> parts, LineEnds ends = LineEnds::kCrLf,
-                     std::string_view source = {});
+// What writes the lines of `parts`, in order, each followed by its line end
+// by `ends` (CR LF by default; no lines give an empty file), to a file, for
+// WriteFileAtomically or PreparedFile::Fill; ends as read and the tail come
+// from `source` (see WrittenLineEnd and WrittenTail). The lines must stay
+// while it is used.
+std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan> parts,
+                                                 LineEnds ends = LineEnds::kCrLf,
+                                                 std::string_view source = {});
 
 // An ordered list of texts (entries), kept in the order they were added.
 // Entries are immutable shared text, like reference-counted strings: copying
@@ -66,6 +67,10 @@ class TStringList {
   // links, owners and failures.
   void SaveToFile(Env& env, const std::string& name, const AtomicWrite& how,
                   LineEnds ends = LineEnds::kCrLf) const;
+  // What writes every entry followed by its line end by `ends`, as
+  // SaveToFile does, for WriteFileAtomically or PreparedFile::Fill. The list
+  // must not change while it is used.
+  std::function<Status(WritableFile&)> Writer(LineEnds ends = LineEnds::kCrLf) const;
   // The same with permission bits `mode`; a link at `name` is replaced.
   void SaveToFile(Env& env, const std::string& name, unsigned mode) const;
 

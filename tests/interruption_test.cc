@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -131,7 +132,11 @@ TEST_P(Interrupted, LeavesTheUnitAndTheBackupWholeAndNothingElse) {
     std::vector<std::string> temps = TempFiles(dir.path());
     if (!temps.empty()) {
       if (first.empty()) first = temps[0];
-      if (c.write == 1 || temps[0] != first) break;
+      // The unit's comes while the backup's may still be there.
+      if (c.write == 1 || std::any_of(temps.begin(), temps.end(),
+                                      [&](const std::string& t) { return t != first; })) {
+        break;
+      }
     }
     if (HasEnded(pid) || std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);

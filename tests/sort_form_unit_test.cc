@@ -234,6 +234,31 @@ TEST_F(SortFormUnitTest, WritesOnceFromTheLinesAsRead) {
   EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
 }
 
+// A run meant for writing writes its backup beside the unit while it sorts;
+// until Write() nothing is replaced, and a run never written leaves nothing.
+class UnwrittenRun : public SortFormUnitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnwrittenRun, LeavesTheFolderAsItWas) {
+  WriteBytes(unit_, kTypicalUnit);
+  WriteBytes(backup_, "an earlier backup\r\n");
+  testing::FaultEnv env(Env::Default());
+  if (GetParam() > 0) env.FailAt(Step::kWrite, GetParam());
+  SortOptions options;
+  options.env = &env;
+  options.will_write = true;
+  {
+    SortRun run(unit_, options);
+    EXPECT_TRUE(run.HasBlock());
+    EXPECT_EQ(ReadBytes(backup_), "an earlier backup\r\n");
+  }
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(backup_), "an earlier backup\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas")) << "a temporary file was left";
+}
+
+// 0: the backup is written; 1: its write fails.
+INSTANTIATE_TEST_SUITE_P(BackupWrites, UnwrittenRun, ::testing::Values(0, 1));
+
 TEST(SortRunTest, RefusesALineTooLongToCollate) {
   MemEnv env;
   const std::string long_line(kMaxCollatedLine + 1, 'x');

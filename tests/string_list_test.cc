@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 
 #include "sort/error.h"
 #include "sort/line_format.h"
@@ -198,6 +200,57 @@ INSTANTIATE_TEST_SUITE_P(
                       RewriteCase{"LfThenPadding", "a\n\x1a", "a\r\n"},
                       RewriteCase{"OnlyPadding", "\x1a", ""}),
     testing::CaseName());
+
+struct PiecesCase {
+  const char* name;
+  size_t lines;
+  size_t long_line_at;  // where a line too long to copy goes; past the end: none
+};
+
+class WrittenInPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+// Lines written from several parts, scattered over the text as a sorted
+// block's are, some too long to copy, give the one text the rules give them,
+// in order, each line with its end, however the writer cuts them up.
+TEST_P(WrittenInPieces, GiveTheWrittenText) {
+  const PiecesCase& c = GetParam();
+  std::mt19937 random(7);
+  std::string source;
+  const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  for (size_t i = 0; i < c.lines; ++i) {
+    source += i == c.long_line_at ? std::string((1 << 20) + 5, 'L')
+                                  : "line" + std::to_string(random() % 100000);
+    source += kEnds[random() % 3];
+  }
+  source += "tail without an end\x1a\x1a";
+  const std::vector<std::string_view> lines = SplitLines(FindText(source).text);
+  // The middle shuffled, as a sorted block lies scattered over the text.
+  std::vector<std::string_view> middle(lines.begin() + lines.size() / 4,
+                                       lines.end() - lines.size() / 4);
+  std::shuffle(middle.begin(), middle.end(), random);
+  const size_t after = lines.size() - lines.size() / 4;
+  std::vector<std::string_view> written(lines.begin(), lines.begin() + lines.size() / 4);
+  written.insert(written.end(), middle.begin(), middle.end());
+  written.insert(written.end(), lines.begin() + after, lines.end());
+  for (LineEnds ends : {LineEnds::kCrLf, LineEnds::kAsRead}) {
+    MemEnv env;
+    WriteFileAtomically(env, "out.pas", AtomicWrite(),
+                        LinesWriter({LineSpan(lines.data(), lines.size() / 4), LineSpan(middle),
+                                     LineSpan(lines.data() + after, lines.size() - after)},
+                                    ends, source));
+    EXPECT_EQ(env.GetFile("out.pas"), WrittenText(source, written, ends))
+        << (ends == LineEnds::kCrLf ? "with CR LF" : "with the ends as read");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrittenInPieces,
+                         ::testing::Values(PiecesCase{"OneLine", 1, 9},
+                                           PiecesCase{"APiece", 4096, 9999999},
+                                           PiecesCase{"APieceAndALine", 4097, 9999999},
+                                           PiecesCase{"SeveralRounds", 150001, 9999999},
+                                           PiecesCase{"ALongLineInARound", 70000, 40000},
+                                           PiecesCase{"OnlyALongLine", 1, 0}),
+                         testing::CaseName());
 
 TEST(StringListTest, SharedEntriesOutliveTheListTheyCameFrom) {
   TStringList block;

@@ -9,37 +9,53 @@ namespace {
 // A file whose operations go through the FaultEnv that made it.
 class FaultFile final : public WritableFile {
  public:
-  FaultFile(FaultEnv* env, std::unique_ptr<WritableFile> base)
-      : env_(env), base_(std::move(base)) {}
+  FaultFile(FaultEnv* env, std::unique_ptr<WritableFile> base, int number)
+      : env_(env), base_(std::move(base)), number_(number) {}
 
   Status Append(std::string_view data) override {
-    if (env_->Hit(Step::kThrowInWrite)) throw std::bad_alloc();
-    if (env_->Hit(Step::kWrite)) {
+    if (env_->HitFile(Step::kThrowInWrite, number_)) throw std::bad_alloc();
+    if (env_->HitFile(Step::kWrite, number_)) {
       // A failing write may still have put part of the data in the file.
       (void)base_->Append(data.substr(0, data.size() / 2));
       return FaultEnv::Fault();
     }
     return base_->Append(data);
   }
-  Status Sync() override { return env_->Hit(Step::kSync) ? FaultEnv::Fault() : base_->Sync(); }
+  Status Sync() override {
+    return env_->HitFile(Step::kSync, number_) ? FaultEnv::Fault() : base_->Sync();
+  }
   Status Close() override {
     Status closed = base_->Close();  // a failed close still closes
-    return env_->Hit(Step::kClose) ? FaultEnv::Fault() : closed;
+    return env_->HitFile(Step::kClose, number_) ? FaultEnv::Fault() : closed;
   }
   Status SetMode(unsigned mode) override { return base_->SetMode(mode); }
   Status SetOwner(const FileOwner& owner) override {
-    return env_->Hit(Step::kSetOwner) ? Status::Failure({EPERM, "Operation not permitted"})
-                                      : base_->SetOwner(owner);
+    return env_->HitFile(Step::kSetOwner, number_)
+               ? Status::Failure({EPERM, "Operation not permitted"})
+               : base_->SetOwner(owner);
   }
 
  private:
   FaultEnv* env_;
   std::unique_ptr<WritableFile> base_;
+  int number_;  // this file was the number_-th made
 };
 
 }  // namespace
 
 Status FaultEnv::Fault() { return Status::Failure({EIO, kFaultReason}); }
+
+bool FaultEnv::Hit(Step step) {
+  std::lock_guard lock(mutex_);
+  return step == step_ && remaining_ > 0 && --remaining_ == 0;
+}
+
+bool FaultEnv::HitFile(Step step, int file) {
+  std::lock_guard lock(mutex_);
+  if (step != step_ || remaining_ != file) return false;
+  remaining_ = 0;
+  return true;
+}
 
 Status FaultEnv::ReadFile(const std::string& name, std::string* contents, FileInfo* info) {
   Status status = base_->ReadFile(name, contents, info);
@@ -55,14 +71,25 @@ Status FaultEnv::NewTempFile(const std::string& dir, const std::string& prefix,
   std::unique_ptr<WritableFile> base;
   Status status = base_->NewTempFile(dir, prefix, &base, path);
   if (!status.ok()) return status;
-  *file = std::make_unique<FaultFile>(this, std::move(base));
+  int number;
+  {
+    std::lock_guard lock(mutex_);
+    number = ++files_made_;
+  }
+  *file = std::make_unique<FaultFile>(this, std::move(base), number);
   return status;
 }
 
 std::optional<FileInfo> FaultEnv::Stat(const std::string& name, Links links) {
-  if (doomed_.erase(name) == 1) (void)base_->RemoveFile(name);
+  bool doomed, changed;
+  {
+    std::lock_guard lock(mutex_);
+    doomed = doomed_.erase(name) == 1;
+    changed = changed_.count(name) == 1;
+  }
+  if (doomed) (void)base_->RemoveFile(name);
   std::optional<FileInfo> info = base_->Stat(name, links);
-  if (info && changed_.count(name) == 1) info->modified_ns += 1;
+  if (info && changed) info->modified_ns += 1;
   return info;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -25,26 +26,39 @@ enum class Step {
 // The system's reason that each failure of a FaultEnv carries.
 inline constexpr const char* kFaultReason = "Input/output error";
 
-// An Env that passes everything to another Env, except that it fails the
-// n-th occurrence (counting from 1) of one step, once, and that it can make
-// chosen files look changed or gone when they are next described.
+// An Env that passes everything to another Env, except that it fails one
+// step, once, and that it can make chosen files look changed or gone when they
+// are next described. Safe to use from several threads at once.
 class FaultEnv final : public Env {
  public:
   explicit FaultEnv(Env* base) : base_(base) {}
 
-  // Makes the n-th occurrence of `step` fail.
+  // Makes `step` fail on the n-th file made (counting from 1), the first time
+  // it is taken there, for the steps of a file (kSetOwner, kWrite,
+  // kThrowInWrite, kSync, kClose: files may be written at the same time);
+  // else the n-th occurrence of `step`.
   void FailAt(Step step, int n) {
+    std::lock_guard lock(mutex_);
     step_ = step;
     remaining_ = n;
   }
   // True once the planned failure has happened.
-  bool Failed() const { return remaining_ == 0; }
+  bool Failed() const {
+    std::lock_guard lock(mutex_);
+    return remaining_ == 0;
+  }
 
   // Makes Stat describe `name` with a later modification time, as after an
   // editor saved it.
-  void ChangeStatOf(const std::string& name) { changed_.insert(name); }
+  void ChangeStatOf(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    changed_.insert(name);
+  }
   // Removes `name` just before it is next described by Stat.
-  void RemoveBeforeStat(const std::string& name) { doomed_.insert(name); }
+  void RemoveBeforeStat(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    doomed_.insert(name);
+  }
 
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override;
   Status NewTempFile(const std::string& dir, const std::string& prefix,
@@ -60,14 +74,18 @@ class FaultEnv final : public Env {
   }
 
   // True when this occurrence of `step` is the one to fail.
-  bool Hit(Step step) { return step == step_ && remaining_ > 0 && --remaining_ == 0; }
+  bool Hit(Step step);
+  // True when `step`, taken on the file-th file made, is the one to fail.
+  bool HitFile(Step step, int file);
   // The failure a fault returns.
   static Status Fault();
 
  private:
   Env* base_;
+  mutable std::mutex mutex_;  // guards the rest
   Step step_ = Step::kCreate;
   int remaining_ = -1;
+  int files_made_ = 0;
   std::set<std::string> changed_;
   std::set<std::string> doomed_;
 };
