@@ -2,6 +2,8 @@
 // last three characters replaced by BAK and to FILE itself, each through a
 // new temporary file that is synced and renamed over its target. The same
 // file work as a sort run, with nothing else: the baseline for one unit.
+// With --at-once, the two files are written at the same time, on two
+// threads, and FILE is replaced once its backup is.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -32,20 +35,31 @@ bool ReadWhole(const std::string& name, std::string* contents) {
   return n >= 0 && done == contents->size();
 }
 
-bool WriteAtomically(const std::string& name, const std::string& contents) {
-  std::string dir = ".";
-  if (size_t slash = name.rfind('/'); slash != std::string::npos) dir = name.substr(0, slash);
+// A temporary file beside `name`, written and synced; empty on failure.
+std::string Prepare(const std::string& name, const std::string& contents) {
   std::string temp = name + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return {};
   bool ok = ::fchmod(fd, 0644) == 0 &&
             ::write(fd, contents.data(), contents.size()) == ssize_t(contents.size()) &&
             ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), name.c_str()) != 0) {
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return {};
+  }
+  return temp;
+}
+
+// Renames `temp` over `name` and syncs the folder.
+bool Commit(const std::string& temp, const std::string& name) {
+  if (temp.empty()) return false;
+  if (::rename(temp.c_str(), name.c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
+  std::string dir = ".";
+  if (size_t slash = name.rfind('/'); slash != std::string::npos) dir = name.substr(0, slash);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -54,19 +68,36 @@ bool WriteAtomically(const std::string& name, const std::string& contents) {
   return true;
 }
 
+bool WriteAtomically(const std::string& name, const std::string& contents) {
+  return Commit(Prepare(name, contents), name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: quorvel-copy-twice FILE\n", stderr);
+  const bool at_once = argc == 3 && std::string(argv[1]) == "--at-once";
+  if (argc != 2 && !at_once) {
+    std::fputs("usage: quorvel-copy-twice [--at-once] FILE\n", stderr);
     return 2;
   }
-  const std::string name = argv[1];
+  const std::string name = argv[argc - 1];
   std::string contents;
   if (!ReadWhole(name, &contents)) return 2;
   std::string backup = name.size() < 3 ? name : name.substr(0, name.size() - 3);
   backup += "BAK";
-  if (!WriteAtomically(backup, contents) || !WriteAtomically(name, contents)) return 2;
+  if (at_once) {
+    bool backed_up = false;
+    std::thread backup_writer([&] { backed_up = WriteAtomically(backup, contents); });
+    const std::string temp = Prepare(name, contents);
+    backup_writer.join();
+    if (!backed_up) {
+      if (!temp.empty()) ::unlink(temp.c_str());
+      return 2;
+    }
+    if (!Commit(temp, name)) return 2;
+  } else if (!WriteAtomically(backup, contents) || !WriteAtomically(name, contents)) {
+    return 2;
+  }
   std::puts((name + ": sorted").c_str());
   return 0;
 }
