@@ -1,7 +1,6 @@
 #include "string_list.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <span>
 
@@ -10,14 +9,17 @@
 #include "large_array.h"
 #include "line_format.h"
 #include "line_order.h"
+#include "parallel.h"
 
 namespace quorvel {
 namespace {
 
 // Copies of appended texts are gathered into buffers of this size.
 constexpr size_t kArenaSize = 64 * 1024;
-// Written files are composed in pieces of this size.
-constexpr size_t kWriteBufferSize = 1 << 20;
+// Written lines are gathered in pieces of this many lines, several at once.
+constexpr size_t kPieceLines = 2048;
+// A line this long is written from where it lies, not copied.
+constexpr size_t kLongLine = 1 << 20;
 // Lines to write are read this many at a time (see LineSpan::Fetch).
 constexpr size_t kFetchBatch = 64;
 
@@ -66,39 +68,58 @@ LineSpan TStringList::Lines() const {
 std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan> parts,
                                                  LineEnds ends, std::string_view source) {
   return [parts = std::vector<LineSpan>(parts), ends, source](WritableFile& file) {
-    // The lines are gathered into a buffer by plain copies, read in
-    // batches: a sorted block's lines lie scattered over the text.
-    std::unique_ptr<char[]> buffer(new char[kWriteBufferSize]);
-    size_t used = 0;
-    Status status;
-    auto put = [&](std::string_view piece) {
-      if (piece.empty()) return true;  // perhaps without bytes to point to
-      if (used + piece.size() > kWriteBufferSize && used > 0) {
-        status = file.Append(std::string_view(buffer.get(), used));
-        used = 0;
-        if (!status.ok()) return false;
-      }
-      if (piece.size() >= kWriteBufferSize) {
-        status = file.Append(piece);
-        return status.ok();
-      }
-      std::memcpy(buffer.get() + used, piece.data(), piece.size());
-      used += piece.size();
-      return true;
-    };
-    std::string_view batch[kFetchBatch];
+    // A sorted block's lines lie scattered over the text, so gathering them
+    // is the work: pieces of lines are gathered a round at a time, each into
+    // a buffer of its own, several at once, then appended in order.
+    std::vector<LineSpan> pieces;
     for (const LineSpan& part : parts) {
-      for (size_t k = 0; k < part.size(); k += kFetchBatch) {
-        const size_t count = std::min(kFetchBatch, part.size() - k);
-        part.Fetch(
-            count, [k](size_t j) { return k + j; }, batch);
-        for (size_t j = 0; j < count; ++j) {
-          if (!put(batch[j]) || !put(WrittenLineEnd(source, batch[j], ends))) return status;
-        }
+      for (size_t at = 0; at < part.size(); at += kPieceLines) {
+        pieces.push_back(part.subspan(at, std::min(kPieceLines, part.size() - at)));
       }
     }
-    if (!put(WrittenTail(source, ends))) return status;
-    return used == 0 ? Status() : file.Append(std::string_view(buffer.get(), used));
+    // Copies the lines of `piece` with their ends into `bytes`, reading them
+    // in batches; false, at once, when a line is too long to copy.
+    const auto gather = [&](const LineSpan& piece, std::string& bytes) {
+      bytes.clear();
+      std::string_view batch[kFetchBatch];
+      for (size_t k = 0; k < piece.size(); k += kFetchBatch) {
+        const size_t count = std::min(kFetchBatch, piece.size() - k);
+        piece.Fetch(
+            count, [k](size_t j) { return k + j; }, batch);
+        for (size_t j = 0; j < count; ++j) {
+          if (batch[j].size() >= kLongLine) return false;
+          bytes += batch[j];
+          bytes += WrittenLineEnd(source, batch[j], ends);
+        }
+      }
+      return true;
+    };
+    // Appends data, if any: it may have no bytes to point to.
+    const auto append = [&](std::string_view data) {
+      return data.empty() ? Status() : file.Append(data);
+    };
+    // A piece with a line too long to copy goes line by line, from where it lies.
+    const auto append_by_line = [&](const LineSpan& piece) {
+      for (std::string_view line : piece) {
+        Status status = append(line);
+        if (status.ok()) status = append(WrittenLineEnd(source, line, ends));
+        if (!status.ok()) return status;
+      }
+      return Status();
+    };
+    const size_t round = std::min(std::max<size_t>(1, parallel::Workers()), pieces.size());
+    std::vector<std::string> buffers(round);
+    std::vector<char> gathered(round);  // not vector<bool>: written from several threads
+    for (size_t first = 0; first < pieces.size(); first += round) {
+      const size_t count = std::min(round, pieces.size() - first);
+      parallel::ForEach(count, count * kPieceLines,
+                        [&](size_t k) { gathered[k] = gather(pieces[first + k], buffers[k]); });
+      for (size_t k = 0; k < count; ++k) {
+        Status status = gathered[k] ? append(buffers[k]) : append_by_line(pieces[first + k]);
+        if (!status.ok()) return status;
+      }
+    }
+    return append(WrittenTail(source, ends));
   };
 }
 
