@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+
+#include "parallel.h"
 
 namespace quorvel {
 namespace {
@@ -69,24 +72,62 @@ bool StartsClassSection(std::string_view line) {
                      [&](std::string_view w) { return EqualsIgnoringCase(word, w); });
 }
 
-std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines) {
-  // Signed, as -1 means "not found yet" and last may lie before first.
-  std::ptrdiff_t first = -1;
-  std::ptrdiff_t last = -1;
-  std::ptrdiff_t section = -1;  // the first line after the class line that starts a section
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const auto i = static_cast<std::ptrdiff_t>(k);
-    const std::string_view line = lines[k];
-    std::string_view examined = line.substr(0, kExaminedLength);
-    if (first >= 0 && section < 0 && StartsClassSection(line)) section = i;
-    if (first < 0 && examined.find(kClassMarker) != std::string_view::npos) first = i + 1;
-    if (last < 0 && HoldsEndMarker(examined)) last = i - 1;
-    // Once the start and an end are known, no later line can move either.
-    if (first >= 0 && (last >= 0 || section >= 0)) break;
+namespace {
+
+// True when `line`, after the class line, ends the block.
+bool EndsBlock(std::string_view line) {
+  return HoldsEndMarker(line.substr(0, kExaminedLength)) || StartsClassSection(line);
+}
+
+// The first line of lines[from, lines.size()) that ends the block, or
+// lines.size(). A long block is searched on several threads, a round of
+// pieces at a time, so that the search stops soon after the block's end.
+size_t FindBlockEnd(LineSpan lines, size_t from) {
+  constexpr size_t kAlone = 4096;  // searched on this thread first
+  const size_t alone_end = std::min(lines.size(), from + kAlone);
+  for (size_t k = from; k < alone_end; ++k) {
+    if (EndsBlock(lines[k])) return k;
   }
-  if (section >= 0 && (last < 0 || section - 1 < last)) last = section - 1;
-  if (first < 0 || last <= first) return std::nullopt;
-  return DeclarationBlock{static_cast<size_t>(first), static_cast<size_t>(last)};
+  const size_t pieces_a_round = 4 * parallel::Workers();
+  for (size_t round = alone_end; round < lines.size();) {
+    const size_t round_end = std::min(lines.size(), round + pieces_a_round * parallel::kGrain);
+    std::atomic<size_t> found{round_end};
+    parallel::ForPieces(round_end - round, [&](size_t begin, size_t end) {
+      for (size_t k = round + begin; k < round + end && k < found.load(std::memory_order_relaxed);
+           ++k) {
+        if (EndsBlock(lines[k])) {
+          // Keep the earliest: pieces end in any order.
+          for (size_t seen = found.load(); k < seen && !found.compare_exchange_weak(seen, k);) {
+          }
+          return;
+        }
+      }
+    });
+    if (found.load() < round_end) return found.load();
+    round = round_end;
+  }
+  return lines.size();
+}
+
+}  // namespace
+
+std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines) {
+  // The class line, and no end marker up to it: one there ends the block
+  // before it begins. One on the first line of all ends nothing, as it would
+  // end the block before line 0.
+  size_t class_line = 0;
+  for (;; ++class_line) {
+    if (class_line == lines.size()) return std::nullopt;
+    const std::string_view examined = lines[class_line].substr(0, kExaminedLength);
+    if (class_line > 0 && HoldsEndMarker(examined)) return std::nullopt;
+    if (examined.find(kClassMarker) != std::string_view::npos) break;
+  }
+  // The block ends before the first later line with an end marker or that
+  // starts a section of the class.
+  const size_t first = class_line + 1;
+  const size_t end = FindBlockEnd(lines, first);
+  if (end == lines.size() || end < first + 2) return std::nullopt;
+  return DeclarationBlock{first, end - 1};
 }
 
 namespace {

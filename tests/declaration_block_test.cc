@@ -109,6 +109,38 @@ INSTANTIATE_TEST_SUITE_P(
                  kNone}),
     testing::CaseName());
 
+struct LongBlockCase {
+  const char* name;
+  size_t fields;             // field lines after the class line
+  std::vector<size_t> ends;  // fields after which a line ends the block
+  const char* end;           // that line
+};
+
+class LongBlock : public ::testing::TestWithParam<LongBlockCase> {};
+
+// A long block is searched in pieces, several at once: it still ends at the
+// first line that ends it, wherever the pieces' bounds fall.
+TEST_P(LongBlock, EndsAtItsFirstEnd) {
+  const LongBlockCase& c = GetParam();
+  std::vector<std::string> lines = {"  TForm1 = class(TForm)"};
+  for (size_t k = 0; k < c.fields; ++k) lines.push_back("    B" + std::to_string(k) + ": TButton;");
+  for (auto at = c.ends.rbegin(); at != c.ends.rend(); ++at) {
+    lines.insert(lines.begin() + 1 + static_cast<std::ptrdiff_t>(*at), c.end);
+  }
+  const auto expected =
+      c.ends.empty() ? kNone : std::make_optional(std::make_pair(size_t{1}, c.ends[0]));
+  EXPECT_EQ(FindBlock(lines), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongBlock,
+    ::testing::Values(LongBlockCase{"EndAtTheFirstPieceBound", 4095, {4095}, "  private"},
+                      LongBlockCase{"EndJustAfterIt", 4097, {4097}, "  end;"},
+                      LongBlockCase{"EndInALaterRound", 300000, {300000}, "    procedure X;"},
+                      LongBlockCase{"TwoEndsInOneRound", 120000, {30001, 70002}, "  {$IFDEF X}"},
+                      LongBlockCase{"NoEnd", 200000, {}, ""}),
+    testing::CaseName());
+
 struct SectionCase {
   const char* line;
   bool starts_section;
