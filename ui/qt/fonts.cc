@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <algorithm>
 
 #include "ui/qt/peers.h"
 
@@ -30,25 +31,28 @@ QFont QtFont(const TFont& Font) {
   font.setItalic(false);
   font.setUnderline(false);
   font.setStrikeOut(false);
-  if (name == QLatin1String("System")) {
-    const QStringList families = QFontDatabase::families();
-    if (!Installed(families, name)) {
-      // The first of these installed, alone: with two, Qt looks up the
-      // fallbacks of the first before the first paint. A glyph the font
-      // lacks (in a file name) still comes from fontconfig's fallbacks.
-      const QStringList candidates = {QStringLiteral("Liberation Sans"),
-                                      QStringLiteral("DejaVu Sans")};
-      QStringList stand_in = candidates;
-      for (const QString& family : candidates) {
-        if (Installed(families, family)) {
-          stand_in = {family};
-          break;
-        }
-      }
-      font.setFamilies(stand_in);
-      font.setStyleHint(QFont::SansSerif);
-      font.setWeight(QFont::Bold);
-    }
+  const bool times = name == QLatin1String("Times New Roman");
+  if (!times && name != QLatin1String("System")) return font;
+  const QStringList families = QFontDatabase::families();
+  if (Installed(families, name)) return font;
+  // The stand-in, named as installed: asked for by the missing name, Qt
+  // would first look up that name's fallbacks through fontconfig, before
+  // the first paint. One family, the first installed: with two, Qt looks up
+  // the fallbacks of the first. A glyph the font lacks (in a file name)
+  // still comes from fontconfig's fallbacks.
+  const QStringList candidates =
+      times ? QStringList{QStringLiteral("Liberation Serif")}
+            : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+  const auto installed = std::find_if(candidates.begin(), candidates.end(),
+                                      [&](const QString& c) { return Installed(families, c); });
+  if (installed != candidates.end()) {
+    font.setFamilies({*installed});
+  } else if (!times) {
+    font.setFamilies(candidates);  // fontconfig finds a sans-serif
+  }
+  if (!times) {
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(QFont::Bold);
   }
   return font;
 }
