@@ -316,9 +316,16 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
     if (splitters.empty() || splitters.back() < at) splitters.push_back(at);
   }
   const size_t groups = splitters.size() + 1;
+  // The number of splitters not above `prefix`, found without branches: the
+  // prefixes come in no order, so branches would be mispredicted half the
+  // time.
   auto group_of = [&](Uint128 prefix) {
-    return static_cast<size_t>(std::upper_bound(splitters.begin(), splitters.end(), prefix) -
-                               splitters.begin());
+    if (splitters.empty()) return size_t{0};
+    const Uint128* base = splitters.data();
+    for (size_t n = splitters.size(); n > 1; n -= n / 2) {
+      base = base[n / 2] <= prefix ? base + n / 2 : base;
+    }
+    return static_cast<size_t>(base - splitters.data()) + (*base <= prefix ? 1 : 0);
   };
 
   // Each line's group, and how many lines of each group each piece holds.
