@@ -20,8 +20,8 @@ constexpr size_t kArenaSize = 64 * 1024;
 constexpr size_t kPieceLines = 2048;
 // A line this long is written from where it lies, not copied.
 constexpr size_t kLongLine = 1 << 20;
-// Lines to write are read this many at a time (see LineSpan::Fetch).
-constexpr size_t kFetchBatch = 64;
+// Lines to write are asked for this many lines ahead.
+constexpr size_t kReadAhead = 32;
 
 }  // namespace
 
@@ -58,7 +58,7 @@ LineSpan TStringList::Lines() const {
     case Form::kLoaded:
       return LineSpan(loaded_->lines);
     case Form::kPicked:
-      return LineSpan(loaded_->lines, picks_);
+      return LineSpan(loaded_->lines, starts_);
     case Form::kViews:
       break;
   }
@@ -77,20 +77,16 @@ std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan>
         pieces.push_back(part.subspan(at, std::min(kPieceLines, part.size() - at)));
       }
     }
-    // Copies the lines of `piece` with their ends into `bytes`, reading them
-    // in batches; false, at once, when a line is too long to copy.
+    // Copies the lines of `piece` with their ends into `bytes`, each asked
+    // for ahead; false, at once, when a line is too long to copy.
     const auto gather = [&](const LineSpan& piece, std::string& bytes) {
       bytes.clear();
-      std::string_view batch[kFetchBatch];
-      for (size_t k = 0; k < piece.size(); k += kFetchBatch) {
-        const size_t count = std::min(kFetchBatch, piece.size() - k);
-        piece.Fetch(
-            count, [k](size_t j) { return k + j; }, batch);
-        for (size_t j = 0; j < count; ++j) {
-          if (batch[j].size() >= kLongLine) return false;
-          bytes += batch[j];
-          bytes += WrittenLineEnd(source, batch[j], ends);
-        }
+      for (size_t k = 0; k < piece.size(); ++k) {
+        if (k + kReadAhead < piece.size()) piece.PrefetchText(k + kReadAhead);
+        const std::string_view line = piece[k];
+        if (line.size() >= kLongLine) return false;
+        bytes += line;
+        bytes += WrittenLineEnd(source, line, ends);
       }
       return true;
     };
@@ -198,14 +194,18 @@ void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
   const LineSpan part = from.Lines().subspan(first, count);
   try {
     if (from.form_ == Form::kLoaded) {
-      // Line numbers of `from`, sorted where they are kept.
-      IndexArray picks(count, from.Count());
-      order.Order(part, picks);
-      for (size_t k = 0; k < count; ++k) picks.Set(k, first + picks[k]);
+      // The sorted order, then, in the same place, where each line starts:
+      // written in that order, each line is read once, where it lies.
+      const LineIndex& lines = from.loaded_->lines;
+      IndexArray starts(count, std::max<std::uint64_t>(count, lines.text().size() + 1));
+      order.Order(part, starts);
+      parallel::ForPieces(count, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) starts.Set(k, lines.Start(first + starts[k]));
+      });
       std::shared_ptr<const Loaded> loaded = from.loaded_;
       Clear();
       loaded_ = std::move(loaded);
-      picks_ = std::move(picks);
+      starts_ = std::move(starts);
       form_ = Form::kPicked;
       return;
     }
@@ -227,7 +227,7 @@ void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
 void TStringList::Clear() {
   form_ = Form::kViews;
   loaded_.reset();
-  picks_ = IndexArray();
+  starts_ = IndexArray();
   views_.clear();
   source_ = {};
   buffers_.clear();
@@ -239,7 +239,7 @@ void TStringList::Unpick() {
   views_ = Lines().Views();
   Keep(loaded_);
   loaded_.reset();
-  picks_ = IndexArray();
+  starts_ = IndexArray();
   form_ = Form::kViews;
 }
 
