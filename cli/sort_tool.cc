@@ -217,6 +217,13 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
   const size_t at_once = in_turns ? kUnitsAtOnce : 1;
   std::vector<Turn> turns;
   auto take_turns = [&] {
+    if (turns.size() == 1 && turns[0].options) {
+      // One unit: its report goes out as it is made, not kept first.
+      const Turn& turn = turns[0];
+      run([&] { return RunOnFile(tool, *turn.options, turn.unit, ledger, out); });
+      turns.clear();
+      return;
+    }
     parallel::RunEach(turns.size(), [&](size_t k) { take(turns[k]); });
     for (const Turn& turn : turns) {
       run([&] {

@@ -76,13 +76,38 @@ std::vector<size_t> SortRun::SortedIndexes() const {
 
 LineEnds SortRun::Ends() const { return keep_line_ends_ ? LineEnds::kAsRead : LineEnds::kCrLf; }
 
+namespace {
+
+// A file that appends what is written to it to a string.
+class StringFile final : public WritableFile {
+ public:
+  explicit StringFile(std::string* text) : text_(text) {}
+  Status Append(std::string_view data) override {
+    text_->append(data);
+    return {};
+  }
+  Status Sync() override { return {}; }
+  Status Close() override { return {}; }
+  Status SetMode(unsigned) override { return {}; }
+  Status SetOwner(const FileOwner&) override { return {}; }
+
+ private:
+  std::string* text_;
+};
+
+}  // namespace
+
 std::string SortRun::NewText() const {
   if (!block_range_) return std::string(Source());
+  // Composed as Write() composes the unit.
   const LineSpan lines = Lines();
-  return WrittenText(Source(),
-                     {lines.subspan(0, block_range_->first), block_.Lines(),
-                      lines.subspan(block_range_->last + 1)},
-                     Ends());
+  std::string text;
+  text.reserve(Source().size() + 2 * lines.size());
+  StringFile file(&text);
+  (void)LinesWriter({lines.subspan(0, block_range_->first), block_.Lines(),
+                     lines.subspan(block_range_->last + 1)},
+                    Ends(), Source())(file);
+  return text;
 }
 
 bool SortRun::ChangesText() const {
