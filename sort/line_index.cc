@@ -107,12 +107,6 @@ size_t FindStarts(const char* const text, const char* const end, Offset* starts)
 
 }  // namespace
 
-std::string_view LineIndex::LineAt(std::uint64_t offset) const {
-  const char* const begin = text_.data() + offset;
-  const char* const end = FindLineEnd(begin, text_.data() + text_.size());
-  return {begin, static_cast<size_t>(end - begin)};
-}
-
 LineIndex::LineIndex(std::string_view text, bool wide) : text_(text) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();

@@ -31,14 +31,6 @@ class LineIndex {
     return {text_.data() + begin, static_cast<std::size_t>(end - begin)};
   }
 
-  // Where line i (i <= size()) starts in the text; for size(), the text's
-  // end.
-  std::uint64_t Start(std::size_t i) const { return starts_[i] >> kEndBits; }
-
-  // The line that starts at `offset` (a Start of this index), found by
-  // reading the text to its line end.
-  std::string_view LineAt(std::uint64_t offset) const;
-
   // Ask ahead for where line i lies, then, once that is at hand, for its
   // bytes: lines read out of order are read faster so.
   void PrefetchPlace(std::size_t i) const { starts_.Prefetch(i); }

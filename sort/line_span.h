@@ -13,7 +13,7 @@
 namespace quorvel {
 
 // A view of lines, for reading: views of their own, the lines of a
-// LineIndex, or lines of one picked by where they start. It refers to what it was made
+// LineIndex, or those lines picked by number. It refers to what it was made
 // from, which must outlive it, and copies cheaply.
 class LineSpan {
  public:
@@ -31,10 +31,9 @@ class LineSpan {
   // Every line of `lines`.
   LineSpan(const LineIndex& lines)  // NOLINT: implicit by design
       : index_(&lines), size_(lines.size()) {}
-  // The line of `lines` that starts at starts[k] (a LineIndex::Start) as
-  // line k.
-  LineSpan(const LineIndex& lines, const IndexArray& starts)
-      : index_(&lines), starts_(&starts), size_(starts.size()) {}
+  // Line picks[k] of `lines` as line k.
+  LineSpan(const LineIndex& lines, const IndexArray& picks)
+      : index_(&lines), picks_(&picks), size_(picks.size()) {}
 
   // The number of lines.
   std::size_t size() const { return size_; }
@@ -44,8 +43,7 @@ class LineSpan {
   [[gnu::always_inline]] std::string_view operator[](std::size_t i) const {
     i += first_;
     if (views_ != nullptr) return views_[i];
-    if (starts_ != nullptr) return index_->LineAt((*starts_)[i]);
-    return (*index_)[i];
+    return (*index_)[picks_ != nullptr ? static_cast<std::size_t>((*picks_)[i]) : i];
   }
 
   // Ask ahead for where line i (i < size()) lies, then, once that is at
@@ -54,23 +52,16 @@ class LineSpan {
     i += first_;
     if (views_ != nullptr) {
       PrefetchAt(views_ + i);
-    } else if (starts_ != nullptr) {
-      starts_->Prefetch(i);
     } else {
-      index_->PrefetchPlace(i);
+      index_->PrefetchPlace(picks_ != nullptr ? static_cast<std::size_t>((*picks_)[i]) : i);
     }
   }
   void PrefetchText(std::size_t i) const {
     i += first_;
     if (views_ != nullptr) {
       PrefetchAt(views_[i].data());
-    } else if (starts_ != nullptr) {
-      // A line may reach into the next cache line.
-      const char* const line = index_->text().data() + (*starts_)[i];
-      PrefetchAt(line);
-      PrefetchAt(line + 56);
     } else {
-      index_->PrefetchText(i);
+      index_->PrefetchText(picks_ != nullptr ? static_cast<std::size_t>((*picks_)[i]) : i);
     }
   }
 
@@ -100,7 +91,7 @@ class LineSpan {
   // The index whose lines these are, all of them in its order; otherwise
   // nullptr.
   const LineIndex* WholeIndex() const {
-    const bool whole = index_ != nullptr && starts_ == nullptr && first_ == 0;
+    const bool whole = index_ != nullptr && picks_ == nullptr && first_ == 0;
     return whole && size_ == index_->size() ? index_ : nullptr;
   }
 
@@ -115,7 +106,7 @@ class LineSpan {
  private:
   const std::string_view* views_ = nullptr;
   const LineIndex* index_ = nullptr;
-  const IndexArray* starts_ = nullptr;
+  const IndexArray* picks_ = nullptr;
   std::size_t first_ = 0;
   std::size_t size_ = 0;
 };

@@ -10,7 +10,6 @@
 #include "icu_collation.h"
 #include "line_format.h"
 #include "line_order.h"
-#include "parallel.h"
 #include "text_encoding.h"
 
 namespace quorvel {
@@ -62,15 +61,11 @@ std::vector<size_t> SortRun::SortedIndexes() const {
   std::vector<size_t> indexes(lines_.Count());
   std::iota(indexes.begin(), indexes.end(), size_t{0});
   if (!block_range_) return indexes;
-  // The block list holds where its lines start, each at an offset of its
-  // own, so the sorted lines in order of offset are the lines as read: no
-  // text is compared.
-  const IndexArray& starts = *block_.Starts();
-  std::vector<std::pair<std::uint64_t, size_t>> by_offset(starts.size());
-  for (size_t k = 0; k < starts.size(); ++k) by_offset[k] = {starts[k], k};
-  parallel::Sort(by_offset.begin(), by_offset.end());
-  const size_t first = block_range_->first;
-  for (size_t i = 0; i < by_offset.size(); ++i) indexes[first + by_offset[i].second] = first + i;
+  // The block list holds the numbers of the lines it was sorted from.
+  const IndexArray& picks = *block_.Picks();
+  for (size_t k = 0; k < picks.size(); ++k) {
+    indexes[block_range_->first + k] = static_cast<size_t>(picks[k]);
+  }
   return indexes;
 }
 

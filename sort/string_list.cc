@@ -20,7 +20,8 @@ constexpr size_t kArenaSize = 64 * 1024;
 constexpr size_t kPieceLines = 2048;
 // A line this long is written from where it lies, not copied.
 constexpr size_t kLongLine = 1 << 20;
-// Lines to write are asked for this many lines ahead.
+// Lines to write are asked for ahead: where each lies this many lines
+// ahead, then its bytes half as many.
 constexpr size_t kReadAhead = 32;
 
 }  // namespace
@@ -58,7 +59,7 @@ LineSpan TStringList::Lines() const {
     case Form::kLoaded:
       return LineSpan(loaded_->lines);
     case Form::kPicked:
-      return LineSpan(loaded_->lines, starts_);
+      return LineSpan(loaded_->lines, picks_);
     case Form::kViews:
       break;
   }
@@ -82,7 +83,8 @@ std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan>
     const auto gather = [&](const LineSpan& piece, std::string& bytes) {
       bytes.clear();
       for (size_t k = 0; k < piece.size(); ++k) {
-        if (k + kReadAhead < piece.size()) piece.PrefetchText(k + kReadAhead);
+        if (k + kReadAhead < piece.size()) piece.PrefetchPlace(k + kReadAhead);
+        if (k + kReadAhead / 2 < piece.size()) piece.PrefetchText(k + kReadAhead / 2);
         const std::string_view line = piece[k];
         if (line.size() >= kLongLine) return false;
         bytes += line;
@@ -194,18 +196,14 @@ void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
   const LineSpan part = from.Lines().subspan(first, count);
   try {
     if (from.form_ == Form::kLoaded) {
-      // The sorted order, then, in the same place, where each line starts:
-      // written in that order, each line is read once, where it lies.
-      const LineIndex& lines = from.loaded_->lines;
-      IndexArray starts(count, std::max<std::uint64_t>(count, lines.text().size() + 1));
-      order.Order(part, starts);
-      parallel::ForPieces(count, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) starts.Set(k, lines.Start(first + starts[k]));
-      });
+      // Line numbers of `from`, sorted where they are kept.
+      IndexArray picks(count, from.Count());
+      order.Order(part, picks);
+      for (size_t k = 0; k < count; ++k) picks.Set(k, first + picks[k]);
       std::shared_ptr<const Loaded> loaded = from.loaded_;
       Clear();
       loaded_ = std::move(loaded);
-      starts_ = std::move(starts);
+      picks_ = std::move(picks);
       form_ = Form::kPicked;
       return;
     }
@@ -227,7 +225,7 @@ void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
 void TStringList::Clear() {
   form_ = Form::kViews;
   loaded_.reset();
-  starts_ = IndexArray();
+  picks_ = IndexArray();
   views_.clear();
   source_ = {};
   buffers_.clear();
@@ -239,7 +237,7 @@ void TStringList::Unpick() {
   views_ = Lines().Views();
   Keep(loaded_);
   loaded_.reset();
-  starts_ = IndexArray();
+  picks_ = IndexArray();
   form_ = Form::kViews;
 }
 

@@ -35,9 +35,8 @@ std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan>
 // entry may hold any bytes, NUL included, and be of any length.
 //
 // A list as loaded keeps its lines as a LineIndex (4 bytes a line), and a
-// list that SortFrom made from one keeps where each of its lines starts
-// (4 bytes an entry); the first change to either gives it a view of its own
-// for each entry.
+// list that SortFrom made from one keeps line numbers (4 bytes an entry);
+// the first change to either gives it a view of its own for each entry.
 class TStringList {
  public:
   TStringList() = default;
@@ -85,9 +84,9 @@ class TStringList {
   // All entries, in order; valid until the list changes.
   LineSpan Lines() const;
 
-  // When SortFrom made this list from a list as loaded: for each entry,
-  // where its line starts in that list's Source(). Otherwise nullptr.
-  const IndexArray* Starts() const { return form_ == Form::kPicked ? &starts_ : nullptr; }
+  // When SortFrom made this list from a list as loaded: for each entry, the
+  // index of its line in that list. Otherwise nullptr.
+  const IndexArray* Picks() const { return form_ == Form::kPicked ? &picks_ : nullptr; }
 
   // Replaces the text of entry i (i < Count()) with a copy of text.
   void Put(size_t i, std::string_view text);
@@ -110,9 +109,8 @@ class TStringList {
   // Makes the entries first to last of `from` (first <= last < from.Count())
   // this list's entries, in ascending order by `order`, sharing their bytes;
   // entries that compare equal keep their order. From a list as loaded, the
-  // entries are kept as where their lines start (see Starts), and the sort
-  // needs little memory beside them. Throws what `order` throws; the list is
-  // then empty.
+  // entries are kept as line numbers (see Picks), and the sort needs little
+  // memory beside them. Throws what `order` throws; the list is then empty.
   void SortFrom(const TStringList& from, size_t first, size_t last, const LineOrder& order);
 
   // Removes every entry.
@@ -128,7 +126,7 @@ class TStringList {
   enum class Form {
     kViews,   // views_, one for each entry
     kLoaded,  // the lines of loaded_, as loaded
-    kPicked,  // the line of loaded_ that starts at starts_[k] as entry k
+    kPicked,  // line picks_[k] of loaded_ as entry k
   };
 
   // Makes the lines of `loaded->bytes`, read from `name`, the entries.
@@ -148,7 +146,7 @@ class TStringList {
 
   Form form_ = Form::kViews;
   std::shared_ptr<const Loaded> loaded_;              // with kLoaded and kPicked
-  IndexArray starts_;                                 // with kPicked
+  IndexArray picks_;                                  // with kPicked
   std::vector<std::string_view> views_;               // with kViews
   std::string_view source_;                           // what the list was loaded from
   std::vector<std::shared_ptr<const void>> buffers_;  // the bytes views_ point into

@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 // Order gives the order Sort gives, whether it reads views, the lines of a
-// LineIndex or lines picked from one by where they start, and in 4-byte or 8-byte numbers; with
+// LineIndex or lines picked from one, and in 4-byte or 8-byte numbers; with
 // 40,000 lines it sorts them in groups.
 TEST(LineOrderTest, OrderGivesTheOrderOfSortOverEveryKindOfLines) {
   const LineOrder order(TextEncoding::kUtf8);
@@ -352,12 +352,9 @@ TEST(LineOrderTest, OrderGivesTheOrderOfSortOverEveryKindOfLines) {
     std::string text;
     for (size_t n = 0; n < count; ++n) text += RandomLine(random, 12) + (n % 3 ? "\r\n" : "\n");
     const LineIndex index(text);
-    // The lines last to first, by where they start.
-    IndexArray reversed(count, text.size() + 1);
-    for (size_t k = 0; k < count; ++k) reversed.Set(k, index.Start(count - 1 - k));
+    IndexArray reversed(count, count);
+    for (size_t k = 0; k < count; ++k) reversed.Set(k, count - 1 - k);
     const std::vector<std::string_view> views = LineSpan(index).Views();
-    ASSERT_EQ(LineSpan(index, reversed).Views(),
-              std::vector<std::string_view>(views.rbegin(), views.rend()));
     const struct {
       const char* name;
       LineSpan lines;

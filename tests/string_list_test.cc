@@ -269,14 +269,14 @@ TEST(StringListTest, SharedEntriesOutliveTheListTheyCameFrom) {
   EXPECT_EQ(block.Get(0), "second");
   EXPECT_EQ(block.Get(1), "first");
   EXPECT_THAT(sorted.Lines().Views(), ElementsAreArray({"A", "a", "b"}));
-  // Kept as where its lines start in the text they were read from.
-  ASSERT_NE(sorted.Starts(), nullptr);
-  EXPECT_EQ((std::vector<std::uint64_t>{(*sorted.Starts())[0], (*sorted.Starts())[1],
-                                        (*sorted.Starts())[2]}),
-            (std::vector<std::uint64_t>{17, 19, 15}));
+  // Kept as the numbers of the lines it was sorted from.
+  ASSERT_NE(sorted.Picks(), nullptr);
+  EXPECT_EQ((std::vector<std::uint64_t>{(*sorted.Picks())[0], (*sorted.Picks())[1],
+                                        (*sorted.Picks())[2]}),
+            (std::vector<std::uint64_t>{3, 4, 2}));
   // A change gives each entry a view of its own; the others stay.
   sorted.Put(1, "x");
-  EXPECT_EQ(sorted.Starts(), nullptr);
+  EXPECT_EQ(sorted.Picks(), nullptr);
   EXPECT_THAT(sorted.Lines().Views(), ElementsAreArray({"A", "x", "b"}));
 }
 
