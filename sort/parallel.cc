@@ -6,6 +6,10 @@
 #include <exception>
 #include <system_error>
 
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
 namespace quorvel::parallel {
 namespace {
 
@@ -73,9 +77,31 @@ class Pool {
 };
 
 // The process's pool, started on first use; never ended, as its threads
-// only wait between pieces of work.
+// only wait between pieces of work. A child made by fork() has none of its
+// parent's threads, so it starts a pool of its own.
+std::atomic<Pool*> the_pool{nullptr};
+std::mutex making_the_pool;  // also held across fork()
+
+#ifndef _WIN32
+void ForgetThePoolInChildren() {
+  ::pthread_atfork([] { making_the_pool.lock(); }, [] { making_the_pool.unlock(); },
+                   [] {
+                     making_the_pool.unlock();
+                     the_pool.store(nullptr);
+                   });
+}
+#endif
+
 Pool& ThePool() {
-  static Pool* const pool = new Pool(Workers() - 1);
+  if (Pool* pool = the_pool.load(std::memory_order_acquire)) return *pool;
+  std::lock_guard<std::mutex> lock(making_the_pool);
+  if (Pool* pool = the_pool.load(std::memory_order_relaxed)) return *pool;
+#ifndef _WIN32
+  static std::once_flag forget;
+  std::call_once(forget, ForgetThePoolInChildren);
+#endif
+  Pool* pool = new Pool(Workers() - 1);
+  the_pool.store(pool, std::memory_order_release);
   return *pool;
 }
 

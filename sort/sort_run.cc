@@ -73,6 +73,10 @@ LineEnds SortRun::Ends() const { return keep_line_ends_ ? LineEnds::kAsRead : Li
 
 namespace {
 
+// On a thread of its own where one is to be had, else when its result is
+// asked for.
+constexpr std::launch kOnAThread = std::launch::async | std::launch::deferred;
+
 // A file that appends what is written to it to a string.
 class StringFile final : public WritableFile {
  public:
@@ -149,8 +153,7 @@ void SortRun::StartBackup(const std::string& backup) {
     backup_failure_ = std::current_exception();
     return;
   }
-  backup_filled_ =
-      std::async(std::launch::async, [this] { backup_file_->Fill(lines_.Writer(Ends())); });
+  backup_filled_ = std::async(kOnAThread, [this] { backup_file_->Fill(lines_.Writer(Ends())); });
 }
 
 void SortRun::Write() {
@@ -167,7 +170,7 @@ void SortRun::Write() {
   // own; the unit is replaced only once the backup is.
   std::future<void> backup_in_place;
   if (backup_) {
-    backup_in_place = std::async(std::launch::async, [this] {
+    backup_in_place = std::async(kOnAThread, [this] {
       backup_filled_.get();
       backup_file_->Commit();
     });

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "sort/atomic_file.h"
@@ -186,6 +187,42 @@ TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsReportedAndLeavesNothing) {
   EXPECT_THAT(dir.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
   EXPECT_TRUE(large.IsWholeIn(unit, false));
   EXPECT_EQ(testing::ReadBytes(backup), "an earlier backup\r\n");
+}
+
+// A process that may start no thread (RLIMIT_NPROC, for a user other than
+// root) still sorts, on its one thread: a large block, whose work would go
+// to several, and the backup, which would be written on one of its own.
+TEST(ThreadLimitTest, ARunWithNoThreadToBeHadStillSortsAndBacksUp) {
+  std::string block;
+  for (int k = 40000; k > 0; --k) block += "    Edit" + std::to_string(k) + ": TEdit;\r\n";
+  const std::string text = "  TForm1 = class(TForm)\r\n" + block + "  private\r\nend.\r\n";
+  ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string unit = dir.File("Unit1.pas"), backup = dir.File("Unit1.BAK");
+  const std::string sorted_unit = dir.File("Sorted.pas");
+  testing::WriteBytes(sorted_unit, text);
+  ASSERT_TRUE(SortFormUnit(sorted_unit));  // the same, with threads
+  testing::WriteBytes(unit, text);
+  testing::ChildSetup setup;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(unit.c_str(), 65534, 65534), 0);
+    setup.user = 65534;
+  }
+  testing::ChildResult child = testing::RunInChild(setup, [&] {
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return std::string("setrlimit failed");
+    try {
+      std::thread([] {}).join();
+      return std::string("a thread could still be started");
+    } catch (const std::system_error&) {
+      // as meant
+    }
+    return testing::Outcome([&] { SortFormUnit(unit); });
+  });
+  EXPECT_EQ(child.report, "no error");
+  EXPECT_EQ(testing::ReadBytes(unit), testing::ReadBytes(sorted_unit));
+  EXPECT_EQ(testing::ReadBytes(backup), text);
+  EXPECT_THAT(dir.Names(), ElementsAre("Sorted.BAK", "Sorted.pas", "Unit1.BAK", "Unit1.pas"));
 }
 
 }  // namespace
