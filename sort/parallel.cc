@@ -8,6 +8,8 @@
 
 #ifndef _WIN32
 #include <pthread.h>
+
+#include "posix_interrupt_cleanup.h"
 #endif
 
 namespace quorvel::parallel {
@@ -53,6 +55,10 @@ class Pool {
 
  private:
   void Serve() {
+#ifndef _WIN32
+    // Interruptions go to a thread that may be making a temporary file.
+    const InterruptsBlocked blocked;
+#endif
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <span>
 #include <stdexcept>
+#include <thread>
 
 #include "backup_name.h"
 #include "block_locator.h"
@@ -11,6 +12,10 @@
 #include "line_format.h"
 #include "line_order.h"
 #include "text_encoding.h"
+
+#ifndef _WIN32
+#include "posix_interrupt_cleanup.h"
+#endif
 
 namespace quorvel {
 SortRun::SortRun(const std::string& file_name, const SortOptions& options)
@@ -73,9 +78,20 @@ LineEnds SortRun::Ends() const { return keep_line_ends_ ? LineEnds::kAsRead : Li
 
 namespace {
 
-// On a thread of its own where one is to be had, else when its result is
-// asked for.
-constexpr std::launch kOnAThread = std::launch::async | std::launch::deferred;
+// Runs `work` on a thread of its own where one is to be had, else when its
+// result is asked for. Interruptions are blocked on that thread, so that
+// they reach the thread that makes temporary files and registers them.
+template <typename Work>
+std::future<void> Later(Work work) {
+  return std::async(std::launch::async | std::launch::deferred,
+                    [work, caller = std::this_thread::get_id()] {
+#ifndef _WIN32
+                      std::optional<InterruptsBlocked> blocked;
+                      if (std::this_thread::get_id() != caller) blocked.emplace();
+#endif
+                      work();
+                    });
+}
 
 // A file that appends what is written to it to a string.
 class StringFile final : public WritableFile {
@@ -153,7 +169,7 @@ void SortRun::StartBackup(const std::string& backup) {
     backup_failure_ = std::current_exception();
     return;
   }
-  backup_filled_ = std::async(kOnAThread, [this] { backup_file_->Fill(lines_.Writer(Ends())); });
+  backup_filled_ = Later([this] { backup_file_->Fill(lines_.Writer(Ends())); });
 }
 
 void SortRun::Write() {
@@ -170,7 +186,7 @@ void SortRun::Write() {
   // own; the unit is replaced only once the backup is.
   std::future<void> backup_in_place;
   if (backup_) {
-    backup_in_place = std::async(kOnAThread, [this] {
+    backup_in_place = Later([this] {
       backup_filled_.get();
       backup_file_->Commit();
     });
