@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "line_index.h"
+#include "line_span.h"
 
 namespace quorvel {
 
@@ -33,28 +34,6 @@ std::string_view WrittenLineEnd(std::string_view source, std::string_view line, 
 std::string_view WrittenTail(std::string_view source, LineEnds ends) {
   if (ends == LineEnds::kCrLf) return {};
   return source.substr(FindText(source).text.size());
-}
-
-std::string WrittenText(std::string_view source, std::initializer_list<LineSpan> parts,
-                        LineEnds ends) {
-  size_t size = 0;
-  for (const LineSpan& part : parts) {
-    for (std::string_view line : part) size += line.size() + kLineEnd.size();
-  }
-  std::string text;
-  text.reserve(std::max(size, source.size()));
-  for (const LineSpan& part : parts) {
-    for (std::string_view line : part) {
-      text += line;
-      text += WrittenLineEnd(source, line, ends);
-    }
-  }
-  text += WrittenTail(source, ends);
-  return text;
-}
-
-std::string WrittenText(std::string_view source, LineSpan lines, LineEnds ends) {
-  return WrittenText(source, {lines}, ends);
 }
 
 }  // namespace quorvel

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "line_span.h"
 
 namespace quorvel {
 
@@ -48,12 +45,5 @@ std::string_view WrittenLineEnd(std::string_view source, std::string_view line, 
 // What is written after the last line: with kAsRead, the bytes of `source`
 // after its text (see FindText); with kCrLf, nothing.
 std::string_view WrittenTail(std::string_view source, LineEnds ends);
-
-// The whole bytes that `lines` are written as, by `ends`, ends and tail taken
-// from `source` (see above). Lines as read with kAsRead give `source` back.
-std::string WrittenText(std::string_view source, LineSpan lines, LineEnds ends);
-// The same for the lines of `parts`, one part after another.
-std::string WrittenText(std::string_view source, std::initializer_list<LineSpan> parts,
-                        LineEnds ends);
 
 }  // namespace quorvel

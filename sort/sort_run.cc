@@ -54,14 +54,6 @@ void SortRun::SortBlock(const SortOptions& options) {
   }
 }
 
-std::vector<std::string_view> SortRun::SortedLines() const {
-  std::vector<std::string_view> sorted = Lines().Views();
-  if (block_range_) {
-    for (size_t k = 0; k < block_.Count(); ++k) sorted[block_range_->first + k] = block_.Get(k);
-  }
-  return sorted;
-}
-
 std::vector<size_t> SortRun::SortedIndexes() const {
   std::vector<size_t> indexes(lines_.Count());
   std::iota(indexes.begin(), indexes.end(), size_t{0});

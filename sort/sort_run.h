@@ -45,14 +45,11 @@ class SortRun {
   // True when NewText() differs from Source().
   bool ChangesText() const;
 
-  // The unit's lines with the block sorted.
-  std::vector<std::string_view> SortedLines() const;
-
   // How NewText() and Write() end each line: as read, or with CR LF.
   LineEnds Ends() const;
 
-  // For each line of SortedLines(), the index in Lines() of the line it is:
-  // a permutation, the identity outside the block.
+  // For each line of the unit with its block sorted, the index in Lines() of
+  // the line it is: a permutation, the identity outside the block.
   std::vector<size_t> SortedIndexes() const;
 
   // True when sorting moves a line.

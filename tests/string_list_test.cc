@@ -201,6 +201,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RewriteCase{"OnlyPadding", "\x1a", ""}),
     testing::CaseName());
 
+// The bytes `lines` are written as by the writing rules, line by line.
+std::string WrittenText(std::string_view source, const std::vector<std::string_view>& lines,
+                        LineEnds ends) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += WrittenLineEnd(source, line, ends);
+  }
+  return text + std::string(WrittenTail(source, ends));
+}
+
 struct PiecesCase {
   const char* name;
   size_t lines;
