@@ -3,8 +3,7 @@
 #include <stdexcept>
 
 #include "sort/utf16.h"
-#include "tests/support/run_program.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 
 namespace quorvel::testing {
 namespace {
@@ -40,18 +39,11 @@ HANDLE Open(const std::wstring& name, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const ProgramSetup& setup) {
-  ScratchDir capture;
-  const std::string out = capture.File("out"), err = capture.File("err");
-  std::string in = setup.input_file;
-  if (in.empty()) {
-    in = capture.File("in");
-    WriteBytes(in, setup.input);
-  }
-  const std::string& out_target = setup.output_file.empty() ? out : setup.output_file;
+int Spawn(const std::string& program, const std::vector<std::string>& args,
+          const std::string& directory, const std::string& in, const std::string& out,
+          const std::string& err) {
   HANDLE in_handle = Open(Utf16(in), GENERIC_READ, OPEN_EXISTING);
-  HANDLE out_handle = Open(Utf16(out_target), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE out_handle = Open(Utf16(out), GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err_handle = Open(Utf16(err), GENERIC_WRITE, CREATE_ALWAYS);
 
   std::wstring command_line = Quote(Utf16(program));
@@ -63,10 +55,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   startup.hStdOutput = out_handle;
   startup.hStdError = err_handle;
   PROCESS_INFORMATION process{};
-  const std::wstring directory = Utf16(setup.directory);
+  const std::wstring folder = Utf16(directory);
   const BOOL started =
       CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+                     folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   CloseHandle(in_handle);
   CloseHandle(out_handle);
   CloseHandle(err_handle);
@@ -77,11 +69,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 
-  ProgramResult result;
-  result.exit_status = static_cast<int>(code);
-  if (setup.output_file.empty()) result.out = ReadBytes(out);
-  result.err = ReadBytes(err);
-  return result;
+  return static_cast<int>(code);
 }
 
 }  // namespace quorvel::testing
