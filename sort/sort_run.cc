@@ -106,15 +106,18 @@ class StringFile final : public WritableFile {
 
 std::string SortRun::NewText() const {
   if (!block_range_) return std::string(Source());
-  // Composed as Write() composes the unit.
-  const LineSpan lines = Lines();
   std::string text;
-  text.reserve(Source().size() + 2 * lines.size());
+  text.reserve(Source().size() + 2 * lines_.Count());
   StringFile file(&text);
-  (void)LinesWriter({lines.subspan(0, block_range_->first), block_.Lines(),
-                     lines.subspan(block_range_->last + 1)},
-                    Ends(), Source())(file);
+  (void)SortedWriter()(file);
   return text;
+}
+
+std::function<Status(WritableFile&)> SortRun::SortedWriter() const {
+  const LineSpan lines = lines_.Lines();
+  return LinesWriter({lines.subspan(0, block_range_->first), block_.Lines(),
+                      lines.subspan(block_range_->last + 1)},
+                     Ends(), Source());
 }
 
 bool SortRun::ChangesText() const {
@@ -186,14 +189,11 @@ void SortRun::Write() {
   AtomicWrite how = HowToWrite();
   how.follow_links = true;
   how.unchanged = unit_info_;
-  const LineSpan lines = lines_.Lines();
   std::unique_ptr<PreparedFile> unit_file;
   std::exception_ptr unit_failure;
   try {
     unit_file = std::make_unique<PreparedFile>(env_, file_name_, how);
-    unit_file->Fill(LinesWriter({lines.subspan(0, block_range_->first), block_.Lines(),
-                                 lines.subspan(block_range_->last + 1)},
-                                Ends(), lines_.Source()));
+    unit_file->Fill(SortedWriter());
   } catch (...) {
     unit_failure = std::current_exception();
   }

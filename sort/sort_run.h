@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ class SortRun {
   // Why Write() must refuse to replace the unit, with `backup` as its backup
   // name; null when it may go ahead.
   std::exception_ptr WriteRefusal(const std::string& backup) const;
+  // What writes the unit with its block sorted (needs HasBlock()): what
+  // Write() gives the unit and NewText() returns.
+  std::function<Status(WritableFile&)> SortedWriter() const;
   // How the backup and the unit get the unit's permission bits and owner.
   AtomicWrite HowToWrite() const;
   // Creates the backup's temporary file here and fills it with the unit as
