@@ -20,6 +20,15 @@ DEPS_WINDOWS = build windows
 configure = cmake -S . -B $(BUILD) -G Ninja -DQUORVEL_WERROR=$(WERROR) $(1) $(CMAKE_FLAGS) >/dev/null
 no_tests_at_first = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TESTS=OFF)
 
+# The core's and quorvel-sort's tests built with ThreadSanitizer, in a folder
+# of their own; a report of a race fails the run.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS = quorvel_core_tests quorvel_sort_tests
+tsan_tests = cmake -S . -B $(TSAN_BUILD) -G Ninja -DQUORVEL_TSAN=ON -DQUORVEL_BUILD_UI=OFF \
+    -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null && \
+  cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS) quorvel-sort && \
+  scripts/run-tsan-tests $(addprefix $(TSAN_BUILD)/tests/,$(TSAN_TESTS))
+
 # The 64-bit Windows cross build, in its own folder with its own static ICU
 # (built once) and its own Wine prefix.
 WINDOWS_BUILD ?= build-windows
@@ -38,7 +47,7 @@ WINDOWS_MSI = $(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.msi
 windows_msi_test = tests/ui/win32/msi-test ui/win32/wine-window $(WINDOWS_BUILD)/wine-msi \
   $(WINDOWS_MSI) examples/Unit1.pas $(BUILD)/cli/quorvel-sort
 
-.PHONY: all deps build test run install bench fuzz screenshot package clean windows \
+.PHONY: all deps build test tsan run install bench fuzz screenshot package clean windows \
   windows-screenshot windows-package
 
 all: build
@@ -56,11 +65,16 @@ test:
 	@$(call configure,-DQUORVEL_BUILD_TESTS=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(tsan_tests)
 	@$(call windows_build,-DQUORVEL_BUILD_TESTS=ON -DQUORVEL_HOST_BUILD=$(abspath $(BUILD)))
 	@cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake --build $(WINDOWS_BUILD) --target quorvel-msi >/dev/null
 	@$(windows_msi_test) >$(WINDOWS_BUILD)/msi-test.log 2>&1 || \
 	  { cat $(WINDOWS_BUILD)/msi-test.log; exit 1; }
+
+tsan:
+	@scripts/install-deps $(DEPS_BUILD) test
+	@$(tsan_tests)
 
 # Says so before anything is installed or built when there is no display.
 run:
@@ -109,4 +123,4 @@ windows-screenshot:
 	  docs/window-windows.png
 
 clean:
-	@rm -rf $(BUILD) $(WINDOWS_BUILD)
+	@rm -rf $(BUILD) $(WINDOWS_BUILD) $(TSAN_BUILD)
