@@ -117,4 +117,18 @@ class Env {
   virtual Status SyncDir(const std::string& dir) = 0;
 };
 
+// Sets *env to an Env for the unit `unit` that a walk of the folder `root`
+// found as `below` (its path from `root`, '/' between the components). The
+// unit's folder is opened first and held: `root` as any name (links
+// followed), then each folder of `below` never through a link. In that Env,
+// every name in the unit's folder (FolderOf(name) is FolderOf(unit)) is
+// read, created, replaced, removed and described relative to the folder
+// held, and never through a link: a name swapped for a link after the walk
+// listed it is refused ("Is a symbolic link"), not followed. Other names go
+// to Env::Default(). Fails when a folder cannot be opened or is a link.
+// Where the platform's walk needs no such folder (Windows, whose walk leaves
+// out every reparse point), succeeds with *env null: use Env::Default().
+Status NewWalkedUnitEnv(const std::string& root, const std::string& below, const std::string& unit,
+                        std::unique_ptr<Env>* env);
+
 }  // namespace quorvel

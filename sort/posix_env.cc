@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <system_error>
 #include <vector>
 
 #include "env.h"
 #include "large_array.h"
+#include "path_components.h"
 #include "posix_interrupt_cleanup.h"
 
 namespace quorvel {
@@ -47,8 +49,22 @@ class Descriptor {
   int fd_;
 };
 
-// FileInfo from a stat result. `name` is asked for write permission.
-FileInfo Describe(const struct stat& st, const std::string& name, bool follow) {
+// Where a name is opened: relative to the folder `dir` (or AT_FDCWD) as
+// `name`, and whether a link there is followed.
+struct At {
+  int dir;
+  std::string name;
+  bool follow;
+};
+
+// The failure of an open with O_NOFOLLOW that met a link.
+Status OpenStatus(int error, bool follow) {
+  if (error == ELOOP && !follow) return Status::Failure({ELOOP, "Is a symbolic link"});
+  return ErrnoStatus(error);
+}
+
+// FileInfo from a stat result. `at` is asked for write permission.
+FileInfo Describe(const struct stat& st, const At& at, bool follow) {
   FileInfo info;
   info.device = st.st_dev;
   info.inode = st.st_ino;
@@ -63,7 +79,7 @@ FileInfo Describe(const struct stat& st, const std::string& name, bool follow) {
     // AT_EACCESS: as the effective user. The superuser may write anything, so
     // for it a mode without any write bit means read-only.
     const int flags = AT_EACCESS | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
-    info.writable = ::faccessat(AT_FDCWD, name.c_str(), W_OK, flags) == 0 &&
+    info.writable = ::faccessat(at.dir, at.name.c_str(), W_OK, flags) == 0 &&
                     (::geteuid() != 0 || (info.mode & 0222) != 0);
   }
   return info;
@@ -111,10 +127,23 @@ class PosixWritableFile final : public WritableFile {
 
 class PosixEnv final : public Env {
  public:
+  PosixEnv() = default;
+  // Names in `folder` go through `folder_fd`, which this then owns.
+  PosixEnv(std::string folder, int folder_fd) : folder_(std::move(folder)), folder_fd_(folder_fd) {}
+  ~PosixEnv() override {
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+  }
+  PosixEnv(const PosixEnv&) = delete;
+  PosixEnv& operator=(const PosixEnv&) = delete;
+
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override {
+    const At at = Where(name);
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    Descriptor fd(Retry([&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
-    if (fd.get() < 0) return ErrnoStatus(errno);
+    Descriptor fd(Retry([&] {
+      return ::openat(at.dir, at.name.c_str(),
+                      O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.follow ? 0 : O_NOFOLLOW));
+    }));
+    if (fd.get() < 0) return OpenStatus(errno, at.follow);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return ErrnoStatus(errno);
     if (S_ISDIR(st.st_mode)) return ErrnoStatus(EISDIR);
@@ -123,7 +152,7 @@ class PosixEnv final : public Env {
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return ErrnoStatus(errno);
     }
-    *info = Describe(st, name, true);
+    *info = Describe(st, at, at.follow);
     // One byte more than fstat said, to see a file that grew; in huge pages
     // where there are, as a large unit would otherwise fault in every 4 KiB.
     contents->reserve(static_cast<size_t>(st.st_size) + 1);
@@ -146,40 +175,64 @@ class PosixEnv final : public Env {
     std::string pattern = dir.empty() ? std::string(".") : dir;
     if (pattern.back() != '/') pattern += '/';
     pattern += prefix;
-    pattern += "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
     // No interruption between creating the file and registering it.
     InterruptsBlocked blocked;
-    // mkostemp creates with O_CREAT | O_EXCL and mode 0600, never through a link.
-    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    int fd = -1;
+    if (InFolder(dir)) {
+      // As mkostemp does, relative to the folder held.
+      static constexpr char kLetters[] =
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+      thread_local std::mt19937 random(std::random_device{}());
+      std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+      for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::string name = prefix;
+        for (int k = 0; k < 6; ++k) name += kLetters[letter(random)];
+        fd = Retry([&] {
+          return ::openat(folder_fd_, name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        });
+        if (fd >= 0) path->assign(pattern.substr(0, pattern.size() - prefix.size()) + name);
+        if (fd < 0 && errno != EEXIST) break;
+      }
+    } else {
+      std::vector<char> buffer(pattern.begin(), pattern.end());
+      buffer.insert(buffer.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});
+      // mkostemp creates with O_CREAT | O_EXCL and mode 0600, never through a link.
+      fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+      if (fd >= 0) path->assign(buffer.data());
+    }
     if (fd < 0) return ErrnoStatus(errno);
-    path->assign(buffer.data());
     RegisterTempFile(*path);
     *file = std::make_unique<PosixWritableFile>(fd);
     return {};
   }
 
   Status RenameFile(const std::string& from, const std::string& to) override {
-    Status status = Check(::rename(from.c_str(), to.c_str()) == 0);
+    const At a = Where(from), b = Where(to);
+    Status status = Check(::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) == 0);
     if (status.ok()) UnregisterTempFile(from);
     return status;
   }
 
   Status RemoveFile(const std::string& name) override {
-    Status status = Check(::unlink(name.c_str()) == 0);
+    const At at = Where(name);
+    Status status = Check(::unlinkat(at.dir, at.name.c_str(), 0) == 0);
     UnregisterTempFile(name);
     return status;
   }
 
   std::optional<FileInfo> Stat(const std::string& name, Links links) override {
+    const At at = Where(name);
+    const bool follow = links == Links::kFollow && at.follow;
     struct stat st;
-    const bool follow = links == Links::kFollow;
-    if ((follow ? ::stat(name.c_str(), &st) : ::lstat(name.c_str(), &st)) != 0) return std::nullopt;
-    return Describe(st, name, follow);
+    if (::fstatat(at.dir, at.name.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::nullopt;
+    }
+    return Describe(st, at, follow);
   }
 
   std::string ResolveLinks(const std::string& name) override {
+    if (!Where(name).follow) return name;
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
     char* resolved = ::realpath(name.c_str(), nullptr);
@@ -190,14 +243,34 @@ class PosixEnv final : public Env {
   }
 
   Status SyncDir(const std::string& dir) override {
-    Descriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return ErrnoStatus(errno);
+    const bool held = InFolder(dir);
+    Descriptor opened(
+        held ? -1 : ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = held ? folder_fd_ : opened.get();
+    if (fd < 0) return ErrnoStatus(errno);
     // EINVAL: the file system cannot sync a directory, and needs no sync for it.
-    if (Retry([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) {
+    if (Retry([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
       return ErrnoStatus(errno);
     }
     return {};
   }
+
+ private:
+  // True when `dir` names the folder held.
+  bool InFolder(const std::string& dir) const {
+    return folder_fd_ >= 0 && (dir.empty() ? std::string(".") : dir) == folder_;
+  }
+  // Where `name` is opened: in the folder held, by its last component and
+  // never through a link; elsewhere as it is.
+  At Where(const std::string& name) const {
+    if (folder_fd_ >= 0 && FolderOf(name, PathStyle::kPosix) == folder_) {
+      return {folder_fd_, name.substr(LastComponentStart(name, PathStyle::kPosix)), false};
+    }
+    return {AT_FDCWD, name, true};
+  }
+
+  std::string folder_;  // as FolderOf spells it
+  int folder_fd_ = -1;  // -1: no folder held
 };
 
 }  // namespace
@@ -205,6 +278,36 @@ class PosixEnv final : public Env {
 Env* Env::Default() {
   static PosixEnv* env = new PosixEnv;
   return env;
+}
+
+Status NewWalkedUnitEnv(const std::string& root, const std::string& below, const std::string& unit,
+                        std::unique_ptr<Env>* env) {
+  int fd = Retry([&] {
+    return ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
+  if (fd < 0) return ErrnoStatus(errno);
+  const size_t end = LastComponentStart(below, PathStyle::kPosix);
+  for (size_t start = 0; start < end;) {
+    const size_t slash = below.find('/', start);
+    const std::string folder = below.substr(start, slash - start);
+    start = slash + 1;
+    if (folder.empty()) continue;
+    const int next = Retry([&] {
+      return ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    int error = errno;
+    struct stat st;
+    // O_DIRECTORY meets a link before O_NOFOLLOW does, and says ENOTDIR.
+    if (next < 0 && error == ENOTDIR &&
+        ::fstatat(fd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      error = ELOOP;
+    }
+    ::close(fd);
+    if (next < 0) return OpenStatus(error, false);
+    fd = next;
+  }
+  *env = std::make_unique<PosixEnv>(FolderOf(unit, PathStyle::kPosix), fd);
+  return {};
 }
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "sort/sort_form_unit.h"
+#include "sort/sort_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/scratch_dir.h"
@@ -184,6 +185,77 @@ TEST_F(PlantedLinkTest, InAFolderOfRootsTheLinkStaysAndNothingIsWrittenThroughIt
     names.push_back(entry.path().filename().string());
   }
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("Unit1.BAK", "Unit1.pas"));
+}
+
+// A unit a walk found, swapped for a link to another file after the walk
+// listed it, as another user may do in a tree of theirs.
+class SwappedUnitTest : public OwnershipTest {
+ protected:
+  void SetUp() override {
+    OwnershipTest::SetUp();
+    std::filesystem::create_directories(dir_.File("tree/sub"));
+    WriteBytes(walked_, kTypicalUnit);
+    WriteBytes(secret_, kTypicalUnit);
+  }
+  // The Env of walked_, as the walk of "tree" opens it.
+  std::unique_ptr<Env> WalkedEnv() {
+    std::unique_ptr<Env> env;
+    Status status = NewWalkedUnitEnv(dir_.File("tree"), "sub/U.pas", walked_, &env);
+    EXPECT_TRUE(status.ok()) << status.reason()->text;
+    return env;
+  }
+  // Puts a link to secret_ at `name`, where a unit or a folder was.
+  void SwapForLink(const std::string& name, const std::string& to) {
+    std::filesystem::rename(name, name + ".old");
+    std::filesystem::create_symlink(to, name);
+  }
+  SortOptions OptionsIn(Env* env) {
+    SortOptions options;
+    options.env = env;
+    options.backup = false;
+    return options;
+  }
+  std::string walked_ = dir_.File("tree/sub/U.pas");
+  std::string secret_ = dir_.File("secret.pas");
+};
+
+TEST_F(SwappedUnitTest, ALinkAtTheUnitsNameIsNeverFollowed) {
+  std::unique_ptr<Env> env = WalkedEnv();
+  SwapForLink(walked_, secret_);
+  EXPECT_EQ(Outcome([&] { SortRun run(walked_, OptionsIn(env.get())); }),
+            "Cannot open file " + walked_ + ": Is a symbolic link");
+
+  // Swapped between the read and the replace: refused, the link stays, and
+  // what it points to is untouched.
+  std::filesystem::remove(walked_);
+  std::filesystem::rename(walked_ + ".old", walked_);
+  SortRun run(walked_, OptionsIn(env.get()));
+  SwapForLink(walked_, secret_);
+  EXPECT_EQ(Outcome([&] { run.Write(); }),
+            "File " + walked_ + " changed while it was being sorted");
+  EXPECT_TRUE(S_ISLNK(StatOf(walked_).st_mode));
+  EXPECT_EQ(ReadBytes(secret_), kTypicalUnit);
+}
+
+TEST_F(SwappedUnitTest, AFolderSwappedForALinkIsRefusedOrNotFollowed) {
+  // Swapped before the unit's folder is opened: refused.
+  std::filesystem::create_directories(dir_.File("elsewhere"));
+  WriteBytes(dir_.File("elsewhere/U.pas"), kTypicalUnit);
+  SwapForLink(dir_.File("tree/sub"), dir_.File("elsewhere"));
+  std::unique_ptr<Env> env;
+  Status status = NewWalkedUnitEnv(dir_.File("tree"), "sub/U.pas", walked_, &env);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.reason()->text, "Is a symbolic link");
+
+  // Swapped once it is open: the run goes on in the folder it opened.
+  std::filesystem::remove(dir_.File("tree/sub"));
+  std::filesystem::rename(dir_.File("tree/sub.old"), dir_.File("tree/sub"));
+  env = WalkedEnv();
+  SwapForLink(dir_.File("tree/sub"), dir_.File("elsewhere"));
+  SortRun run(walked_, OptionsIn(env.get()));
+  run.Write();
+  EXPECT_EQ(ReadBytes(dir_.File("tree/sub.old/U.pas")), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(dir_.File("elsewhere/U.pas")), kTypicalUnit);
 }
 
 }  // namespace
