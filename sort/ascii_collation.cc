@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "collation_tailoring.h"
+
 namespace quorvel {
 namespace {
 
@@ -15,8 +17,7 @@ constexpr Weights MakeWeights() {
   Weights w;
   std::uint8_t next = 1;
   // Space, then the tailored whitespace and punctuation, in this order.
-  constexpr std::string_view kTailored = " \t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
-  for (char c : kTailored) w.primary[static_cast<unsigned char>(c)] = next++;
+  for (char c : kTailoredOrder) w.primary[static_cast<unsigned char>(c)] = next++;
   for (char c = '0'; c <= '9'; ++c) w.primary[static_cast<unsigned char>(c)] = next++;
   for (char c = 'a'; c <= 'z'; ++c) {
     w.primary[static_cast<unsigned char>(c)] = next;
@@ -28,11 +29,9 @@ constexpr Weights MakeWeights() {
     if (w.primary[c] != 0) w.secondary[c] = 1;
   }
   std::uint8_t second = 2;
-  for (int c = 0x01; c <= 0x08; ++c) w.secondary[c] = second++;
-  for (int c = 0x0e; c <= 0x1f; ++c) w.secondary[c] = second++;
-  w.secondary[0x7f] = second++;
-  w.secondary['\''] = second++;
-  w.secondary['-'] = second++;
+  for (char16_t c : kSecondaryOnly) {
+    if (c < 0x80) w.secondary[c] = second++;
+  }
   return w;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "collation_tailoring.h"
 #include "icu_library.h"
 
 namespace quorvel {
@@ -24,20 +25,13 @@ void AppendLiteral(std::u16string& rules, char16_t c) {
 
 std::u16string MakeRules() {
   std::u16string rules = u"&";
-  AppendLiteral(rules, u' ');
-  for (char16_t c : std::u16string_view(u"\t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>")) {
+  AppendLiteral(rules, char16_t(kTailoredOrder[0]));
+  for (char c : kTailoredOrder.substr(1)) {
     rules += u" < ";
-    AppendLiteral(rules, c);
+    AppendLiteral(rules, char16_t(c));
   }
   rules += u" &[last primary ignorable]";
-  std::vector<char16_t> ignorables;
-  for (char16_t c = 0x01; c <= 0x08; ++c) ignorables.push_back(c);
-  for (char16_t c = 0x0E; c <= 0x1F; ++c) ignorables.push_back(c);
-  for (char16_t c :
-       {u'\x7F', u'\x81', u'\x8D', u'\x8F', u'\x90', u'\x9D', u'\'', u'-', u'\u2013', u'\u2014'}) {
-    ignorables.push_back(c);
-  }
-  for (char16_t c : ignorables) {
+  for (char16_t c : kSecondaryOnly) {
     rules += u" << ";
     AppendLiteral(rules, c);
   }

@@ -2,6 +2,7 @@
 
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 namespace quorvel {
@@ -14,12 +15,17 @@ namespace quorvel {
   X(u_strToUTF8)                 \
   X(ucol_clone)                  \
   X(ucol_close)                  \
+  X(ucol_getContractionsAndExpansions) \
   X(ucol_getSortKey)             \
   X(ucol_nextSortKeyPart)        \
   X(ucol_openRules)              \
   X(ucol_setAttribute)           \
   X(uiter_setString)             \
-  X(uiter_setUTF8)
+  X(uiter_setUTF8)               \
+  X(uset_close)                  \
+  X(uset_getItem)                \
+  X(uset_getItemCount)           \
+  X(uset_openEmpty)
 
 // Pointers to those functions, under their own names.
 struct IcuLibrary {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ascii_collation.h"
+#include "icu_ascii_collation.h"
 #include "icu_collation.h"
 #include "large_array.h"
 #include "parallel.h"
@@ -195,20 +196,22 @@ constexpr size_t kGroupKeyBytes = 4;
 
 // The keys of ICU collation: the first bytes of each line's key settle most
 // places; only lines whose first bytes tie get whole keys, each computed
-// once, in one arena per run of ties. One IcuKeys serves one thread.
+// once, in one arena per run of ties. ASCII lines get theirs from `ascii`,
+// where there is one. One IcuKeys serves one thread.
 class IcuKeys {
  public:
-  IcuKeys(LineSpan lines, size_t lead, const IcuCollator& collator, TextEncoding encoding)
-      : lines_(lines), lead_(lead), collator_(collator), encoding_(encoding) {}
+  IcuKeys(LineSpan lines, size_t lead, const IcuCollator& collator, TextEncoding encoding,
+          const IcuAsciiKeys* ascii)
+      : lines_(lines), lead_(lead), collator_(collator), encoding_(encoding), ascii_(ascii) {}
 
   // The prefix of `line` after `depth` prefixes.
   Uint128 Prefix(std::string_view line, size_t depth) const {
-    return Packed(collator_.PrefixOf(line.substr(lead_), encoding_, kKeyPrefixBytes * depth));
+    return KeyBytes(line.substr(lead_), kKeyPrefixBytes * depth, kKeyPrefixBytes);
   }
   // What groups of lines are split by: the first bytes of the prefix,
   // fewer than Prefix computes, which orders them alike.
   Uint128 GroupPrefix(std::string_view line) const {
-    return Packed(collator_.PrefixOf(line.substr(lead_), encoding_, 0, kGroupKeyBytes));
+    return KeyBytes(line.substr(lead_), 0, kGroupKeyBytes);
   }
   LineSpan lines() const { return lines_; }
   // Orders a run of equal prefixes by whole keys, then by index.
@@ -217,7 +220,12 @@ class IcuKeys {
     arena_.clear();
     ends_.assign(1, 0);
     for (PrefixItem* item = run; item != run_end; ++item) {
-      collator_.AppendKey(lines_[item->index()].substr(lead_), encoding_, &arena_);
+      const std::string_view line = lines_[item->index()].substr(lead_);
+      if (ascii_ != nullptr && IsAscii(line)) {
+        ascii_->AppendKey(line, &arena_);
+      } else {
+        collator_.AppendKey(line, encoding_, &arena_);
+      }
       ends_.push_back(arena_.size());
     }
     auto key = [&](std::uint32_t k) {
@@ -234,15 +242,34 @@ class IcuKeys {
   }
 
  private:
+  // `count` bytes of the key of `line` after its first `skip`, packed.
+  Uint128 KeyBytes(std::string_view line, size_t skip, size_t count) const {
+    if (ascii_ != nullptr && IsAscii(line)) return Packed(ascii_->PrefixOf(line, skip, count));
+    return Packed(collator_.PrefixOf(line, encoding_, skip, count));
+  }
+
   LineSpan lines_;
   size_t lead_;
   const IcuCollator& collator_;
   TextEncoding encoding_;
+  const IcuAsciiKeys* ascii_;  // null: every line's key from ICU
   std::string arena_;
   std::vector<size_t> ends_;
   std::vector<std::uint32_t> order_;
   std::vector<PrefixItem> sorted_;
 };
+
+// The table of ASCII keys of `collator`, this thread's plain collator (see
+// IcuCollator::Get), made on first use; null where there can be none.
+const IcuAsciiKeys* AsciiKeysOf(const IcuCollator& collator) {
+  thread_local std::unique_ptr<const IcuAsciiKeys> keys;
+  thread_local bool made = false;
+  if (!made) {
+    keys = IcuAsciiKeys::Make(collator);
+    made = true;
+  }
+  return keys.get();
+}
 
 // Lines per group, about, when a large block is sorted in groups.
 constexpr size_t kGroupLines = 4096;
@@ -414,10 +441,11 @@ void LineOrder::Order(LineSpan lines, IndexArray& order) const {
   // shared between threads.
   parallel::PerThread<std::unique_ptr<IcuCollator>> copies;
   const TextEncoding encoding = encoding_;
+  const IcuAsciiKeys* const ascii = natural_ ? nullptr : AsciiKeysOf(collator);
   SortInGroups(count, order, [&] {
     const IcuCollator& here =
         count < kGroupedLines ? collator : *copies.Local([&] { return collator.Clone(); });
-    return IcuKeys(lines, lead, here, encoding);
+    return IcuKeys(lines, lead, here, encoding, ascii);
   });
 }
 
