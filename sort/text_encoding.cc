@@ -3,6 +3,8 @@
 #include <unicode/utf8.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "ascii_collation.h"
 
@@ -39,6 +41,15 @@ bool IsValidUtf8(std::string_view text) {
   const size_t n = text.size();
   size_t p = 0;
   while (p < n) {
+    // ASCII, most of any text, eight bytes at a time.
+    if (n - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + p, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        p += 8;
+        continue;
+      }
+    }
     if (s[p] < 0x80) {
       ++p;
       continue;

@@ -140,6 +140,17 @@ TEST(TextEncodingTest, DetectsUtf8OnlyWhenEveryLineIsValid) {
   EXPECT_EQ(DetectEncoding(cut), TextEncoding::kWindows1252);
 }
 
+// Long ASCII runs are read eight bytes at a time: a character at any place
+// among them, or cut off at the very end, is still seen.
+TEST(TextEncodingTest, SeesEveryCharacterAmongLongAsciiRuns) {
+  for (size_t at = 0; at <= 24; ++at) {
+    const std::string ascii(24, 'a');
+    EXPECT_TRUE(IsValidUtf8(ascii.substr(0, at) + "\xc3\x84" + ascii.substr(at))) << at;
+    EXPECT_FALSE(IsValidUtf8(ascii.substr(0, at) + "\xc4" + ascii.substr(at))) << at;
+    EXPECT_FALSE(IsValidUtf8(ascii.substr(0, at) + "\xe2\x80")) << at;
+  }
+}
+
 TEST(TextEncodingTest, DecodesWindows1252WithItsUndefinedBytesAsControls) {
   EXPECT_EQ(DecodeWindows1252("\x80\x81\x8d\x8f\x90\x9d\x9f\xc4"),
             std::u16string(u"\u20ac\u0081\u008d\u008f\u0090\u009d\u0178\u00c4"));
