@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 DEPS_BUILD = build window
 DEPS_TEST = build window test package bench windows
 DEPS_PACKAGE = build window package
-DEPS_BENCH = build window bench
+DEPS_BENCH = build window bench windows
 DEPS_FUZZ = build fuzz
 DEPS_WINDOWS = build windows
 
