@@ -1,6 +1,7 @@
 #include "icu_ascii_collation.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "ascii_collation.h"
@@ -83,6 +84,13 @@ std::unique_ptr<const IcuAsciiKeys> IcuAsciiKeys::Make(const IcuCollator& collat
     if (key != expected) return nullptr;
   }
   return keys;
+}
+
+const IcuAsciiKeys* IcuAsciiKeys::Plain() {
+  static std::once_flag made;
+  static std::unique_ptr<const IcuAsciiKeys> keys;
+  std::call_once(made, [] { keys = Make(IcuCollator::Get(false)); });
+  return keys.get();
 }
 
 template <typename Put>

@@ -26,10 +26,14 @@ class IcuAsciiKeys {
   // ICU fails.
   static std::unique_ptr<const IcuAsciiKeys> Make(const IcuCollator& collator);
 
+  // The table of the plain collator (IcuCollator::Get(false)), made once for
+  // the process; null where there can be none. Safe from any thread; throws
+  // what Get() throws, and a later call tries again.
+  static const IcuAsciiKeys* Plain();
+
   // What collator.PrefixOf(line, encoding, skip, count) gives, for a line
   // of ASCII bytes (see IsAscii), in either encoding.
-  KeyPrefix PrefixOf(std::string_view line, size_t skip = 0,
-                     size_t count = kKeyPrefixBytes) const;
+  KeyPrefix PrefixOf(std::string_view line, size_t skip = 0, size_t count = kKeyPrefixBytes) const;
 
   // What collator.AppendKey(line, encoding, out) appends, for a line of
   // ASCII bytes, in either encoding.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -104,10 +105,27 @@ std::unique_ptr<IcuCollator> IcuCollator::Clone() const {
   return std::unique_ptr<IcuCollator>(new IcuCollator(copy));
 }
 
+namespace {
+
+// The process's collator of each kind, opened once, that each thread's
+// own is a copy of. A failure to open leaves it to be tried again.
+std::once_flag opened[2];
+std::unique_ptr<IcuCollator> first[2];
+
+}  // namespace
+
+const IcuCollator& IcuCollator::First(bool natural) {
+  std::call_once(opened[natural ? 1 : 0],
+                 [natural] { first[natural ? 1 : 0].reset(new IcuCollator(natural)); });
+  return *first[natural ? 1 : 0];
+}
+
+void IcuCollator::OpenAhead(bool natural) { First(natural); }
+
 const IcuCollator& IcuCollator::Get(bool natural) {
   thread_local std::unique_ptr<IcuCollator> collators[2];
   std::unique_ptr<IcuCollator>& slot = collators[natural ? 1 : 0];
-  if (!slot) slot.reset(new IcuCollator(natural));
+  if (!slot) slot = First(natural).Clone();
   return *slot;
 }
 

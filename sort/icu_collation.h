@@ -41,9 +41,14 @@ struct KeyPrefix {
 // Optionally runs of digits compare by their value ("natural" order).
 class IcuCollator {
  public:
-  // The collator for this thread, opened on first use. Throws
-  // std::runtime_error when ICU cannot open it.
+  // The collator for this thread, a copy of the process's, made on first
+  // use. Throws std::runtime_error when ICU cannot open or copy it.
   static const IcuCollator& Get(bool natural);
+
+  // Opens the process's collator that Get() copies, unless it is open:
+  // opening takes milliseconds, which a run spends on another thread while
+  // it finds its block. Safe from any thread; throws what Get() throws.
+  static void OpenAhead(bool natural);
 
   // An independent copy, for use on another thread. Throws
   // std::runtime_error when ICU cannot copy it.
@@ -74,6 +79,8 @@ class IcuCollator {
 
  private:
   explicit IcuCollator(bool natural);
+  // The process's collator (see OpenAhead).
+  static const IcuCollator& First(bool natural);
   explicit IcuCollator(UCollator* collator) : collator_(collator) {}
   UCollator* collator_;
 };

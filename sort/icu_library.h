@@ -8,23 +8,23 @@
 namespace quorvel {
 
 // The ICU functions that the collation calls.
-#define QUORVEL_ICU_FUNCTIONS(X) \
-  X(u_errorName)                 \
-  X(u_strFoldCase)               \
-  X(u_strFromUTF8WithSub)        \
-  X(u_strToUTF8)                 \
-  X(ucol_clone)                  \
-  X(ucol_close)                  \
+#define QUORVEL_ICU_FUNCTIONS(X)       \
+  X(u_errorName)                       \
+  X(u_strFoldCase)                     \
+  X(u_strFromUTF8WithSub)              \
+  X(u_strToUTF8)                       \
+  X(ucol_clone)                        \
+  X(ucol_close)                        \
   X(ucol_getContractionsAndExpansions) \
-  X(ucol_getSortKey)             \
-  X(ucol_nextSortKeyPart)        \
-  X(ucol_openRules)              \
-  X(ucol_setAttribute)           \
-  X(uiter_setString)             \
-  X(uiter_setUTF8)               \
-  X(uset_close)                  \
-  X(uset_getItem)                \
-  X(uset_getItemCount)           \
+  X(ucol_getSortKey)                   \
+  X(ucol_nextSortKeyPart)              \
+  X(ucol_openRules)                    \
+  X(ucol_setAttribute)                 \
+  X(uiter_setString)                   \
+  X(uiter_setUTF8)                     \
+  X(uset_close)                        \
+  X(uset_getItem)                      \
+  X(uset_getItemCount)                 \
   X(uset_openEmpty)
 
 // Pointers to those functions, under their own names.

@@ -259,18 +259,6 @@ class IcuKeys {
   std::vector<PrefixItem> sorted_;
 };
 
-// The table of ASCII keys of `collator`, this thread's plain collator (see
-// IcuCollator::Get), made on first use; null where there can be none.
-const IcuAsciiKeys* AsciiKeysOf(const IcuCollator& collator) {
-  thread_local std::unique_ptr<const IcuAsciiKeys> keys;
-  thread_local bool made = false;
-  if (!made) {
-    keys = IcuAsciiKeys::Make(collator);
-    made = true;
-  }
-  return keys.get();
-}
-
 // Lines per group, about, when a large block is sorted in groups.
 constexpr size_t kGroupLines = 4096;
 // Blocks of fewer lines are sorted as one group.
@@ -441,7 +429,7 @@ void LineOrder::Order(LineSpan lines, IndexArray& order) const {
   // shared between threads.
   parallel::PerThread<std::unique_ptr<IcuCollator>> copies;
   const TextEncoding encoding = encoding_;
-  const IcuAsciiKeys* const ascii = natural_ ? nullptr : AsciiKeysOf(collator);
+  const IcuAsciiKeys* const ascii = natural_ ? nullptr : IcuAsciiKeys::Plain();
   SortInGroups(count, order, [&] {
     const IcuCollator& here =
         count < kGroupedLines ? collator : *copies.Local([&] { return collator.Clone(); });

@@ -5,9 +5,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ascii_collation.h"
 #include "backup_name.h"
 #include "block_locator.h"
 #include "error.h"
+#include "icu_ascii_collation.h"
 #include "icu_collation.h"
 #include "line_format.h"
 #include "line_order.h"
@@ -18,6 +20,25 @@
 #endif
 
 namespace quorvel {
+namespace {
+
+// Runs `work` on a thread of its own where one is to be had, else when its
+// result is asked for. Interruptions are blocked on that thread, so that
+// they reach the thread that makes temporary files and registers them.
+template <typename Work>
+std::future<void> Later(Work work) {
+  return std::async(std::launch::async | std::launch::deferred,
+                    [work, caller = std::this_thread::get_id()] {
+#ifndef _WIN32
+                      std::optional<InterruptsBlocked> blocked;
+                      if (std::this_thread::get_id() != caller) blocked.emplace();
+#endif
+                      work();
+                    });
+}
+
+}  // namespace
+
 SortRun::SortRun(const std::string& file_name, const SortOptions& options)
     : file_name_(file_name),
       keep_line_ends_(options.keep_line_ends),
@@ -39,6 +60,20 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
 }
 
 void SortRun::SortBlock(const SortOptions& options) {
+  // Text beyond ASCII, or the natural order, may need ICU, whose collator
+  // takes about as long to open as the block to be found: it opens
+  // meanwhile. Any failure is left for the sort to meet.
+  const bool ascii = IsAscii(Source());
+  const TextEncoding encoding = ascii ? TextEncoding::kUtf8 : DetectEncoding(lines_.Lines());
+  if (!ascii || options.natural) {
+    icu_opened_ = Later([natural = options.natural] {
+      try {
+        IcuCollator::OpenAhead(natural);
+        if (!natural) IcuAsciiKeys::Plain();
+      } catch (const std::exception&) {
+      }
+    });
+  }
   block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Lines(), options);
   if (!block_range_) return;
   if (options.will_write && from_file_ && backup_) {
@@ -48,7 +83,7 @@ void SortRun::SortBlock(const SortOptions& options) {
   }
   try {
     block_.SortFrom(lines_, block_range_->first, block_range_->last,
-                    LineOrder(DetectEncoding(lines_.Lines()), options.natural));
+                    LineOrder(encoding, options.natural));
   } catch (const LineTooLongToCollate&) {
     throw LineTooLongToSort(file_name_);
   }
@@ -69,21 +104,6 @@ std::vector<size_t> SortRun::SortedIndexes() const {
 LineEnds SortRun::Ends() const { return keep_line_ends_ ? LineEnds::kAsRead : LineEnds::kCrLf; }
 
 namespace {
-
-// Runs `work` on a thread of its own where one is to be had, else when its
-// result is asked for. Interruptions are blocked on that thread, so that
-// they reach the thread that makes temporary files and registers them.
-template <typename Work>
-std::future<void> Later(Work work) {
-  return std::async(std::launch::async | std::launch::deferred,
-                    [work, caller = std::this_thread::get_id()] {
-#ifndef _WIN32
-                      std::optional<InterruptsBlocked> blocked;
-                      if (std::this_thread::get_id() != caller) blocked.emplace();
-#endif
-                      work();
-                    });
-}
 
 // A file that appends what is written to it to a string.
 class StringFile final : public WritableFile {

@@ -100,6 +100,8 @@ class SortRun {
   // it in place, or the run goes and removes it.
   std::unique_ptr<PreparedFile> backup_file_;
   std::exception_ptr backup_failure_;  // why the backup could not be begun
+  // ICU's collator being opened ahead of the sort (see SortBlock).
+  std::future<void> icu_opened_;
   // The backup being filled on a thread of its own; last, so that it is
   // done before the rest goes.
   std::future<void> backup_filled_;

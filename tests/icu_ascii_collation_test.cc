@@ -25,7 +25,8 @@ std::vector<std::u16string> AsciiItems(const USet* set) {
     char16_t text[256];
     const int32_t length = Icu().uset_getItem(set, i, &start, &end, text, 256, &status);
     EXPECT_TRUE(U_SUCCESS(status)) << Icu().u_errorName(status);
-    std::u16string item = length == 0 ? std::u16string(1, char16_t(start)) : std::u16string(text, length);
+    std::u16string item =
+        length == 0 ? std::u16string(1, char16_t(start)) : std::u16string(text, length);
     bool ascii = true;
     for (char16_t c : item) ascii = ascii && c < 0x80;
     if (length == 0) ascii = start < 0x80;
@@ -91,9 +92,9 @@ TEST(IcuAsciiKeysTest, AreIcuKeysOnRandomLines) {
   const auto keys = IcuAsciiKeys::Make(IcuCollator::Get(false));
   ASSERT_NE(keys, nullptr);
   std::mt19937 random(20261225);
-  const std::vector<std::string> alphabets = {
-      std::string("aAzZ09 \t'-_.:;()+<=>\x01\x7f\0", 21), "aaaaaaaaaaaabBAz",
-      "a-'\x01\x1f", "    a", "aaaaa9+ "};
+  const std::vector<std::string> alphabets = {std::string("aAzZ09 \t'-_.:;()+<=>\x01\x7f\0", 21),
+                                              "aaaaaaaaaaaabBAz", "a-'\x01\x1f", "    a",
+                                              "aaaaa9+ "};
   std::uniform_int_distribution<size_t> length(0, 120);
   for (int n = 0; n < 60000; ++n) {
     std::string line(length(random), '\0');
