@@ -343,18 +343,19 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
     return static_cast<size_t>(base - splitters.data()) + (*base <= prefix ? 1 : 0);
   };
 
-  // Each line's group, and how many lines of each group each piece holds.
+  // Each line's group, and how many lines of each group each piece holds;
+  // a byte a line where there are few enough groups.
   const size_t pieces = std::min(count / parallel::kGrain + 1, 4 * parallel::Workers());
   auto piece_begin = [&](size_t p) { return count * p / pieces; };
   std::vector<size_t> at(pieces * groups, 0);
-  {
-    LargeArray<std::uint16_t> group(count);
+  auto place = [&]<typename Group>(Group) {
+    LargeArray<Group> group(count);
     parallel::RunEach(pieces, [&](size_t p) {
       auto keys = make_keys();
       size_t* counts = &at[p * groups];
       for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) {
         const size_t g = group_of(keys.GroupPrefix(keys.lines()[i]));
-        group[i] = static_cast<std::uint16_t>(g);
+        group[i] = static_cast<Group>(g);
         ++counts[g];
       }
     });
@@ -372,6 +373,11 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
       for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) order.Set(places[group[i]]++, i);
     });
     at = std::move(group_begin);
+  };
+  if (groups <= UINT8_MAX + 1) {
+    place(std::uint8_t{});
+  } else {
+    place(std::uint16_t{});
   }
 
   // Small groups each on one thread, several at a time; large ones after.
