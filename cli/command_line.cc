@@ -5,72 +5,77 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
+
+#include "cli/option_table.h"
 
 namespace quorvel {
 namespace {
 
-// The values getopt_long returns for the long options; above any byte, so
-// that a long option's value never reads as a short one.
-enum LongOption : int {
-  kCheck = 256,
-  kDiff,
-  kKeepLineEnds,
-  kNoBackup,
-  kNatural,
-  kNoNatural,
-  kFormFile,
-  kNoFormFile,
-  kClass,
-  kNoConfig,
-  kExclude,
-  kStdinFilename,
-  kHelp,
-  kVersion,
+// getopt_long answers an option of the table with kFirst + its index: above
+// any byte, so that a long option's value never reads as a short one.
+constexpr int kFirst = 256;
+
+// The option named `name` in the table, as getopt_long answers it.
+int Id(std::string_view name) {
+  const auto options = Options();
+  for (size_t k = 0; k < options.size(); ++k) {
+    if (name == options[k].name) return kFirst + static_cast<int>(k);
+  }
+  return -1;
+}
+
+// getopt_long's view of the table, and its short options.
+struct GetoptTable {
+  std::vector<option> longs;
+  std::string shorts = ":";  // ":" first: a missing value is told apart from an unknown option
+  GetoptTable() {
+    for (const OptionSpec& o : Options()) {
+      const int has_arg = !o.value           ? no_argument
+                          : o.optional_value ? optional_argument
+                                             : required_argument;
+      longs.push_back({o.name, has_arg, nullptr, Id(o.name)});
+      if (o.short_name) {
+        shorts += o.short_name;
+        if (o.value) shorts += ':';
+      }
+    }
+    longs.push_back({nullptr, 0, nullptr, 0});
+  }
 };
 
-const option kLongOptions[] = {
-    {"check", no_argument, nullptr, kCheck},
-    {"diff", no_argument, nullptr, kDiff},
-    {"keep-line-ends", no_argument, nullptr, kKeepLineEnds},
-    {"no-backup", no_argument, nullptr, kNoBackup},
-    {"natural", no_argument, nullptr, kNatural},
-    {"no-natural", no_argument, nullptr, kNoNatural},
-    {"form-file", no_argument, nullptr, kFormFile},
-    {"no-form-file", no_argument, nullptr, kNoFormFile},
-    {"class", required_argument, nullptr, kClass},
-    {"no-config", no_argument, nullptr, kNoConfig},
-    {"exclude", required_argument, nullptr, kExclude},
-    {"stdin-filename", required_argument, nullptr, kStdinFilename},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-};
+// The option's id for a value getopt_long returned: a short option's is that
+// of its long form.
+int Canonical(int c) {
+  for (const OptionSpec& o : Options()) {
+    if (o.short_name && o.short_name == c) return Id(o.name);
+  }
+  return c;
+}
+
+// "--name" of the option `id`.
+std::string LongName(int id) { return std::string("--") + Options()[id - kFirst].name; }
 
 // The long options whose names begin with the "--name" part of `arg`.
 std::vector<std::string> LongOptionsStartingWith(const std::string& arg) {
   std::string prefix = arg.substr(2, arg.find('=') - 2);
   std::vector<std::string> names;
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (std::strncmp(o->name, prefix.c_str(), prefix.size()) == 0) names.push_back(o->name);
+  for (const OptionSpec& o : Options()) {
+    if (std::strncmp(o.name, prefix.c_str(), prefix.size()) == 0) names.push_back(o.name);
   }
   return names;
 }
 
-// The name of the long option whose value is `value`.
-std::string LongName(int value) { return std::string("--") + kLongOptions[value - kCheck].name; }
-
-// True when the long option getopt_long answers with `value` takes no value.
+// True when the option getopt_long answers with `value` takes no value.
 bool TakesNoArgument(int value) {
-  for (const option& o : kLongOptions) {
-    if (o.name != nullptr && o.val == value) return o.has_arg == no_argument;
-  }
-  return false;
+  value = Canonical(value);
+  return value >= kFirst && !Options()[value - kFirst].value;
 }
 
 // The usage error for what getopt_long refused: `refused` is its optopt and
 // `arg` the argument it stopped at.
 std::string RefusalOf(const std::string& arg, int refused) {
-  if (refused >= kCheck) return "option '" + LongName(refused) + "' doesn't allow an argument";
+  if (refused >= kFirst) return "option '" + LongName(refused) + "' doesn't allow an argument";
   if (refused != 0) return "invalid option -- '" + std::string(1, static_cast<char>(refused)) + "'";
   std::vector<std::string> names = LongOptionsStartingWith(arg);
   if (names.size() < 2) return "unrecognized option '" + arg + "'";
@@ -79,21 +84,56 @@ std::string RefusalOf(const std::string& arg, int refused) {
   return error;
 }
 
-// Sets *choice to `value`, or returns a usage error when the option of the
-// other value, `other`, set it already.
-std::optional<std::string> Choose(std::optional<bool>* choice, bool value, int option, int other) {
-  if (choice->has_value() && **choice != value) {
-    return "options '" + LongName(other) + "' and '" + LongName(option) + "' exclude each other";
-  }
-  *choice = value;
-  return std::nullopt;
-}
-
 CommandLine UsageError(std::string error) {
   CommandLine line;
   line.action = CommandLine::Action::kUsageError;
   line.error = std::move(error);
   return line;
+}
+
+// The options given, by id, in the order given.
+using Given = std::vector<int>;
+
+// Two options that cannot be given together, or none.
+std::optional<std::string> Clash(const Given& given) {
+  // Each pair: an option and its opposite.
+  static const std::pair<const char*, const char*> kOpposites[] = {
+      {"backup", "no-backup"},       {"crlf", "keep-line-ends"}, {"natural", "no-natural"},
+      {"form-file", "no-form-file"}, {"quiet", "verbose"},
+  };
+  // What --like-window settles itself.
+  static const char* kSettledByWindow[] = {"backup",         "no-backup",    "crlf",
+                                           "keep-line-ends", "natural",      "no-natural",
+                                           "form-file",      "no-form-file", "class"};
+  auto has = [&](const char* name) {
+    return std::find(given.begin(), given.end(), Id(name)) != given.end();
+  };
+  auto error = [&](int a, int b) {
+    const bool a_first =
+        *std::find_if(given.begin(), given.end(), [&](int g) { return g == a || g == b; }) == a;
+    return "options '" + LongName(a_first ? a : b) + "' and '" + LongName(a_first ? b : a) +
+           "' exclude each other";
+  };
+  for (const auto& [a, b] : kOpposites) {
+    if (has(a) && has(b)) return error(Id(a), Id(b));
+  }
+  if (has("like-window")) {
+    for (const char* settled : kSettledByWindow) {
+      if (has(settled)) return error(Id("like-window"), Id(settled));
+    }
+  }
+  return std::nullopt;
+}
+
+// The number of context lines in `text`, or none when it is not a number.
+std::optional<size_t> ContextLines(const char* text) {
+  if (*text == '\0' || std::strlen(text) > 9) return std::nullopt;
+  size_t n = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    n = n * 10 + static_cast<size_t>(*c - '0');
+  }
+  return n;
 }
 
 }  // namespace
@@ -104,80 +144,98 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  static const GetoptTable table;
 
   CommandLine line;
   ToolOptions& options = line.options;
-  bool help = false, version = false;
-  // ":" first: a missing value is told apart from an unknown option.
+  SortChoices& choices = options.choices;
+  Given given;
   ::opterr = 0;
   ::optind = 0;  // start afresh, as for a new program
   for (;;) {
-    const int c =
-        ::getopt_long(static_cast<int>(storage.size()), argv.data(), ":h", kLongOptions, nullptr);
+    int c = ::getopt_long(static_cast<int>(storage.size()), argv.data(), table.shorts.c_str(),
+                          table.longs.data(), nullptr);
     if (c == -1) break;
-    switch (c) {
-      case kCheck:
-        options.check = true;
-        break;
-      case kDiff:
-        options.diff = true;
-        break;
-      case kKeepLineEnds:
-        options.keep_line_ends = true;
-        break;
-      case kNoBackup:
-        options.no_backup = true;
-        break;
-      case kNatural:
-      case kNoNatural:
-        if (auto error = Choose(&options.choices.natural, c == kNatural, c,
-                                c == kNatural ? kNoNatural : kNatural)) {
-          return UsageError(*error);
-        }
-        break;
-      case kFormFile:
-      case kNoFormFile:
-        if (auto error = Choose(&options.choices.form_file, c == kFormFile, c,
-                                c == kFormFile ? kNoFormFile : kFormFile)) {
-          return UsageError(*error);
-        }
-        break;
-      case kClass:
-        if (!options.choices.ancestors) options.choices.ancestors.emplace();
-        options.choices.ancestors->emplace_back(::optarg);
-        break;
-      case kNoConfig:
-        options.project_files = false;
-        break;
-      case kExclude:
-        options.excludes.emplace_back(::optarg);
-        break;
-      case kStdinFilename:
-        options.stdin_filename = ::optarg;
-        break;
-      case 'h':
-      case kHelp:
-        help = true;
-        break;
-      case kVersion:
-        version = true;
-        break;
-      case ':':
-        // MinGW's getopt_long also answers ':' for a value given to a flag.
-        if (TakesNoArgument(::optopt)) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
-        return UsageError("option '" + LongName(::optopt) + "' requires an argument");
-      default:
-        return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
+    if (c == ':') {
+      // MinGW's getopt_long also answers ':' for a value given to a flag.
+      if (TakesNoArgument(::optopt)) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
+      return UsageError("option '" + LongName(Canonical(::optopt)) + "' requires an argument");
+    }
+    c = Canonical(c);
+    if (c < kFirst) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
+    given.push_back(c);
+    const std::string_view name = Options()[c - kFirst].name;
+    const char* value = ::optarg;
+    if (name == "check") {
+      options.check = true;
+    } else if (name == "diff") {
+      options.diff = true;
+    } else if (name == "color") {
+      const std::string_view when = value ? value : "always";
+      if (when == "auto") {
+        line.color = ColorChoice::kAuto;
+      } else if (when == "always") {
+        line.color = ColorChoice::kAlways;
+      } else if (when == "never") {
+        line.color = ColorChoice::kNever;
+      } else {
+        return UsageError("option '--color' takes auto, always or never, not '" +
+                          std::string(when) + "'");
+      }
+    } else if (name == "unified") {
+      const std::optional<size_t> n = ContextLines(value);
+      if (!n) {
+        return UsageError("option '--unified' takes a number of lines, not '" + std::string(value) +
+                          "'");
+      }
+      options.context = *n;
+    } else if (name == "quiet") {
+      options.verbosity = Verbosity::kQuiet;
+    } else if (name == "verbose") {
+      options.verbosity = Verbosity::kVerbose;
+    } else if (name == "backup" || name == "no-backup") {
+      choices.backup = name == "backup";
+    } else if (name == "crlf" || name == "keep-line-ends") {
+      choices.crlf = name == "crlf";
+    } else if (name == "like-window") {
+      options.like_window = true;
+    } else if (name == "natural" || name == "no-natural") {
+      choices.natural = name == "natural";
+    } else if (name == "form-file" || name == "no-form-file") {
+      choices.form_file = name == "form-file";
+    } else if (name == "class") {
+      if (!choices.ancestors) choices.ancestors.emplace();
+      choices.ancestors->emplace_back(value);
+    } else if (name == "no-config") {
+      options.project_files = false;
+    } else if (name == "exclude") {
+      options.excludes.emplace_back(value);
+    } else if (name == "stdin-filename") {
+      options.stdin_filename = value;
+    } else if (name == "completion") {
+      line.completion = value;
+      if (CompletionScript(line.completion).empty()) {
+        return UsageError("option '--completion' takes bash, zsh or fish, not '" + line.completion +
+                          "'");
+      }
     }
   }
-  if (help) {
+  auto has = [&](const char* name) {
+    return std::find(given.begin(), given.end(), Id(name)) != given.end();
+  };
+  if (has("help")) {
     line.action = CommandLine::Action::kHelp;
     return line;
   }
-  if (version) {
+  if (has("version")) {
     line.action = CommandLine::Action::kVersion;
     return line;
   }
+  if (has("completion")) {
+    line.action = CommandLine::Action::kCompletion;
+    return line;
+  }
+  if (std::optional<std::string> clash = Clash(given)) return UsageError(*clash);
   for (int i = ::optind; i < static_cast<int>(storage.size()); ++i)
     line.files.emplace_back(argv[i]);
   const bool from_stdin =
@@ -192,45 +250,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-const char* HelpText() {
-  return R"(Usage: quorvel-sort [--check] [--diff] [--keep-line-ends] [--no-backup]
-                    [--natural] [--form-file] [--class NAME]...
-                    [--no-config] [--exclude GLOB]... FILE...
-       quorvel-sort [OPTION]... [--stdin-filename NAME] -
-       quorvel-sort --help | --version
-
-Sort the component declaration lines of Delphi form units without regard to
-case. Each unit is written back in place after its backup (the unit's name with
-the last three characters replaced by BAK). A FILE that is a directory is
-searched for .pas, .pp and .dpr units. FILE - reads one unit from standard
-input and writes it, sorted, to standard output.
-
-  --check              write nothing; name each unit whose block is not in
-                       order, and exit with 1 if there is one
-  --diff               write nothing; print a unified diff of what sorting
-                       would change (with --check, also exit with 1)
-  --keep-line-ends     keep each line's own line end and every byte outside the
-                       moved lines, instead of writing CR LF throughout
-  --no-backup          write no backup, and leave a unit that sorting would
-                       not change untouched
-  --natural            compare runs of digits by their value (Button2 before
-                       Button10)
-  --form-file          sort the class that the form file beside the unit
-                       (.dfm, .lfm, .fmx, .xfm) names
-  --class NAME         sort the first class derived from NAME (may be given
-                       more than once)
-  --no-natural, --no-form-file
-                       turn off what a project file turned on
-  --no-config          read no project file (quorvel.toml)
-  --exclude GLOB       leave out what a directory holds whose name or path
-                       matches GLOB (may be given more than once)
-  --stdin-filename NAME
-                       the name standard input goes by in messages and diffs
-  -h, --help           print this help and exit
-      --version        print the version and exit
-
-Exit status: 0 all is well; 1 --check found a unit out of order; 2 an error.
-)";
+bool AutoColor(bool output_is_terminal, const char* no_color) {
+  return output_is_terminal && (no_color == nullptr || *no_color == '\0');
 }
 
 }  // namespace quorvel

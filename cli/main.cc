@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "cli/sort_tool.h"
 #include "cli/utf8_console.h"
 #include "generated/version.h"
@@ -30,17 +32,23 @@ int main(int argc, char** argv) {
   using quorvel::CommandLine;
   std::vector<std::string> args = quorvel::Utf8Arguments(argc, argv);
   quorvel::UseUtf8StandardStreams();
-  const CommandLine line = quorvel::ParseCommandLine({args.begin() + 1, args.end()});
+  CommandLine line = quorvel::ParseCommandLine({args.begin() + 1, args.end()});
   switch (line.action) {
     case CommandLine::Action::kHelp:
       return PrintOut(quorvel::HelpText());
     case CommandLine::Action::kVersion:
       return PrintOut("quorvel-sort " QUORVEL_VERSION "\n");
+    case CommandLine::Action::kCompletion:
+      return PrintOut(quorvel::CompletionScript(line.completion));
     case CommandLine::Action::kUsageError:
       std::cerr << "quorvel-sort: " << line.error << "\n" << quorvel::kTryHelp << "\n";
       return quorvel::kExitError;
     case CommandLine::Action::kRun:
       break;
   }
+  line.options.color =
+      line.color == quorvel::ColorChoice::kAlways ||
+      (line.color == quorvel::ColorChoice::kAuto && line.options.diff &&
+       quorvel::AutoColor(quorvel::StandardOutputTakesColor(), std::getenv("NO_COLOR")));
   return quorvel::RunSortTool(line.options, line.files, STDIN_FILENO, std::cout, std::cerr);
 }

@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <utility>
 
 #include "cli/backup_ledger.h"
 #include "cli/line_copies.h"
+#include "cli/process_user.h"
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
 #include "sort/error.h"
@@ -39,18 +42,37 @@ bool ReadAll(int fd, std::string* contents) {
   }
 }
 
-// What the tool reports for a unit after the check or the diff: the diff when
-// asked for, otherwise "NAME: not sorted" for a unit out of order.
-int CheckOrDiff(const ToolOptions& tool, const SortRun& run, const std::string& name,
-                std::ostream& out) {
-  const bool changes_order = run.ChangesOrder();
-  if (tool.diff) {
-    const std::vector<uint32_t> copies = LineCopies(run);
-    WriteUnifiedDiff(out, name, run.Source(), run.NewText(), &copies);
-  } else if (changes_order) {
-    out << name << ": not sorted\n";
+// What became of a unit. With --check or --diff, kChanged is a unit that
+// sorting would change (for --check: reorder), kUnchanged one it would not.
+enum class Outcome { kChanged, kRewritten, kUnchanged, kNoBlock, kFailed };
+constexpr size_t kOutcomes = 5;
+
+// The summary's words for each outcome, by mode; the first counts "units".
+struct SummaryWords {
+  const char* words[kOutcomes];
+};
+constexpr SummaryWords kWriteWords = {
+    {"sorted", "rewritten", "left as they were", "without a declaration block", "failed"}};
+constexpr SummaryWords kCheckWords = {
+    {"not in order", "", "in order", "without a declaration block", "failed"}};
+constexpr SummaryWords kDiffWords = {
+    {"would change", "", "would not", "without a declaration block", "failed"}};
+
+// `n` with a comma between each group of three digits.
+std::string Grouped(size_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t k = digits.size(); k > 3; k -= 3) digits.insert(k - 3, ",");
+  return digits;
+}
+
+// "3 units sorted, 805 left as they were, 2 failed": the first outcome
+// always, the others when there is one.
+std::string Summary(const std::array<size_t, kOutcomes>& counts, const SummaryWords& words) {
+  std::string line = Grouped(counts[0]) + (counts[0] == 1 ? " unit " : " units ") + words.words[0];
+  for (size_t k = 1; k < kOutcomes; ++k) {
+    if (counts[k] != 0) line += ", " + Grouped(counts[k]) + " " + words.words[k];
   }
-  return tool.check && changes_order ? kExitNotSorted : kExitOk;
+  return line + "\n";
 }
 
 // The message for what stopped a unit's run: its text, and the system's
@@ -69,20 +91,33 @@ constexpr size_t kUnitsAtOnce = 256;
 // The line that reports `message` on standard error.
 std::string ErrorLine(const std::string& message) { return "quorvel-sort: " + message + ".\n"; }
 
-// One unit's turn: what it prints, in order (true: to standard error), and
-// its exit status.
-struct Turn {
-  std::string unit;
-  std::optional<SortOptions> options;  // none when they could not be worked out
-  std::vector<std::pair<bool, std::string>> printed;
-  int status = kExitOk;
+// Where a piece of a unit's report goes.
+enum class Stream {
+  kOut,   // standard output
+  kErr,   // standard error
+  kOnce,  // standard error, unless the same text went there before in this run
+};
 
-  void Print(bool to_err, std::string text) {
-    if (!text.empty()) printed.emplace_back(to_err, std::move(text));
+// A unit to handle: its name and, for a walk's unit, where the walk found it.
+struct Unit {
+  std::string name;
+  std::optional<std::string> root;  // the directory walked
+  std::string below;                // the unit's path from it
+};
+
+// One unit's turn: what it prints, in order, and what became of it.
+struct Turn {
+  Unit unit;
+  std::optional<SortOptions> options;  // none when they could not be worked out
+  std::vector<std::pair<Stream, std::string>> printed;
+  Outcome outcome = Outcome::kFailed;
+
+  void Print(Stream stream, std::string text) {
+    if (!text.empty()) printed.emplace_back(stream, std::move(text));
   }
-  void Fail(const std::string& message) {
-    Print(true, ErrorLine(message));
-    status = kExitError;
+  void Fail(const std::string& message, Stream stream = Stream::kErr) {
+    Print(stream, ErrorLine(message));
+    outcome = Outcome::kFailed;
   }
 };
 
@@ -94,86 +129,166 @@ bool IsDirectory(const std::string& file) {
       std::filesystem::path(std::u8string(file.begin(), file.end())), error);
 }
 
-// Runs the tool on the unit in `in`, writing the unit as sorted to `out`.
-int RunOnStandardInput(const ToolOptions& tool, const SortOptions& options, const std::string& name,
-                       int in, std::ostream& out) {
-  std::string contents;
-  if (!ReadAll(in, &contents)) throw Error("Cannot read standard input" + Reason(errno));
-  SortRun run(std::move(contents), name, options);
-  if (tool.check || tool.diff) return CheckOrDiff(tool, run, name, out);
-  out << run.NewText();
-  return kExitOk;
+// A path from and back to UTF-8 (on Windows a narrow path is in the ANSI
+// code page).
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.generic_u8string();
+  return std::string(utf8.begin(), utf8.end());
 }
 
-// Runs the tool on one file and returns its exit status.
-int RunOnFile(const ToolOptions& tool, const SortOptions& options, const std::string& file,
-              BackupLedger& ledger, std::ostream& out) {
-  if (!tool.check && !tool.diff && options.backup) ledger.Check(file);
-  SortOptions run_options = options;
-  run_options.will_write = !tool.check && !tool.diff;
-  SortRun run(file, run_options);
-  if (tool.check || tool.diff) return CheckOrDiff(tool, run, file, out);
-  if (!run.HasBlock()) {
-    out << file << ": no declaration block\n";
-    return kExitOk;
-  }
-  if (tool.no_backup && !run.ChangesText()) {
-    out << file << ": already sorted\n";
-    return kExitOk;
-  }
-  const bool changes_order = run.ChangesOrder();
-  if (options.backup) {
-    ledger.Writing(file);
-    try {
-      run.Write();
-    } catch (...) {
-      ledger.Written(file);
-      throw;
-    }
-    ledger.Written(file);
-  } else {
-    run.Write();
-  }
-  out << file << (changes_order ? ": sorted\n" : ": already sorted, rewritten\n");
-  return kExitOk;
+// `path` without the "./" a walk of "." puts before it.
+std::string WithoutDotSlash(std::string path) {
+  while (path.starts_with("./") && path.size() > 2) path.erase(0, 2);
+  return path;
 }
+
+// One unit's work, as the options say.
+class UnitWork {
+ public:
+  UnitWork(const ToolOptions& tool, BackupLedger& ledger) : tool_(tool), ledger_(ledger) {}
+
+  // Handles `unit` with `options`, printing its report to `out`.
+  Outcome Run(const Unit& unit, SortOptions options, std::ostream& out) const {
+    std::unique_ptr<Env> folder;
+    if (unit.root) {
+      if (Status opened = NewWalkedUnitEnv(*unit.root, unit.below, unit.name, &folder);
+          !opened.ok()) {
+        throw CannotOpenFile(unit.name, opened.reason());
+      }
+      if (folder) options.env = folder.get();
+    }
+    const std::string& file = unit.name;
+    const bool writes = !tool_.check && !tool_.diff;
+    if (writes && options.backup) ledger_.Check(file);
+    options.will_write = writes;
+    SortRun run(file, options);
+    if (!writes) return CheckOrDiff(run, file, out);
+    if (!run.HasBlock()) {
+      Say(out, file + ": no declaration block\n", Verbosity::kVerbose);
+      return Outcome::kNoBlock;
+    }
+    if (!tool_.like_window && !run.ChangesText()) {
+      Say(out, file + ": already sorted\n", Verbosity::kVerbose);
+      return Outcome::kUnchanged;
+    }
+    const bool changes_order = run.ChangesOrder();
+    if (options.backup) {
+      ledger_.Writing(file);
+      try {
+        run.Write();
+      } catch (...) {
+        ledger_.Written(file);
+        throw;
+      }
+      ledger_.Written(file);
+    } else {
+      run.Write();
+    }
+    Say(out, file + (changes_order ? ": sorted\n" : ": already sorted, rewritten\n"),
+        Verbosity::kNormal);
+    return changes_order ? Outcome::kChanged : Outcome::kRewritten;
+  }
+
+  // Handles the unit in `in`, named `name`, writing it as sorted to `out`.
+  Outcome RunOnStandardInput(const SortOptions& options, const std::string& name, int in,
+                             std::ostream& out) const {
+    std::string contents;
+    if (!ReadAll(in, &contents)) throw Error("Cannot read standard input" + Reason(errno));
+    SortRun run(std::move(contents), name, options);
+    if (tool_.check || tool_.diff) return CheckOrDiff(run, name, out);
+    out << run.NewText();
+    if (!run.HasBlock()) return Outcome::kNoBlock;
+    if (run.ChangesOrder()) return Outcome::kChanged;
+    return run.ChangesText() ? Outcome::kRewritten : Outcome::kUnchanged;
+  }
+
+ private:
+  // Prints `text` when the verbosity asks for as much as `level`.
+  void Say(std::ostream& out, const std::string& text, Verbosity level) const {
+    if (tool_.verbosity >= level) out << text;
+  }
+
+  // The check or the diff of a unit: the diff when asked for, otherwise
+  // "NAME: not sorted" for a unit out of order.
+  Outcome CheckOrDiff(const SortRun& run, const std::string& name, std::ostream& out) const {
+    if (!run.HasBlock()) {
+      if (!tool_.diff) Say(out, name + ": no declaration block\n", Verbosity::kVerbose);
+      return Outcome::kNoBlock;
+    }
+    const bool changed = tool_.check ? run.ChangesOrder() : run.ChangesText();
+    if (tool_.diff) {
+      const std::vector<uint32_t> copies = LineCopies(run);
+      DiffStyle style;
+      style.context = tool_.context;
+      style.color = tool_.color;
+      WriteUnifiedDiff(out, name, run.Source(), run.NewText(), &copies, style);
+    } else {
+      Say(out, name + (changed ? ": not sorted\n" : ": in order\n"),
+          changed ? Verbosity::kNormal : Verbosity::kVerbose);
+    }
+    return changed ? Outcome::kChanged : Outcome::kUnchanged;
+  }
+
+  const ToolOptions& tool_;
+  BackupLedger& ledger_;
+};
 
 }  // namespace
 
 int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, int in,
                 std::ostream& out, std::ostream& err) {
-  ProjectFiles projects(*Env::Default());
-  BackupLedger ledger(*Env::Default());
+  const bool quiet = tool.verbosity == Verbosity::kQuiet;
+  std::set<std::string> said_once;
   int status = kExitOk;
   bool output_failed = false;
+  std::array<size_t, kOutcomes> counts{};
   auto report = [&](const std::string& message) {
     out.flush();
     err << ErrorLine(message);
     status = kExitError;
   };
-  auto warn = [&](const std::string& warning) {
+  // Prints a warning, or an error of a project file, once a run.
+  auto once = [&](const std::string& line, bool is_warning) {
+    if ((is_warning && quiet) || !said_once.insert(line).second) return;
     out.flush();
-    err << ErrorLine("warning: " + warning);
+    err << line;
   };
+  ProjectFiles projects(*Env::Default(), ProcessUser(), [&](const std::string& warning) {
+    once(ErrorLine("warning: " + warning), true);
+  });
+  BackupLedger ledger(*Env::Default());
+  const UnitWork work(tool, ledger);
+
   // How to sort `file`: the command line's choices, then its project file's.
   auto options_for = [&](const std::string& file) {
-    SortOptions options =
-        ResolveOptions(tool.choices, tool.project_files ? projects.For(file) : SortChoices{});
-    options.keep_line_ends = tool.keep_line_ends;
-    options.backup = !tool.no_backup;
-    options.warn = warn;
+    SortOptions options;
+    if (tool.like_window) {
+      options.keep_line_ends = false;
+      options.backup = true;
+      options.form_file = false;
+    } else {
+      options =
+          ResolveOptions(tool.choices, tool.project_files ? projects.For(file) : SortChoices{});
+    }
     return options;
   };
-  // Runs `one` for one unit, reporting what stops it; the next unit still
-  // gets its turn.
+  // Runs `one` for one unit, counting what became of it and reporting what
+  // stops it; the next unit still gets its turn.
   auto run = [&](const auto& one) {
+    Outcome outcome = Outcome::kFailed;
     try {
-      status = std::max(status, one());
+      outcome = one();
     } catch (const std::exception& e) {
       // The run's own errors, and anything else that stops it, such as
       // running out of memory.
       report(Describe(e));
     }
+    ++counts[static_cast<size_t>(outcome)];
+    if (outcome == Outcome::kFailed) status = kExitError;
+    if (tool.check && outcome == Outcome::kChanged) status = std::max(status, kExitNotSorted);
     // Each unit's report leaves at once, so that a failing output is found
     // (and said) while the units go on. A report too large for the buffer
     // failed while it was printed, and errno still tells why.
@@ -187,84 +302,137 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
       output_failed = true;
     }
   };
+  // The warnings of a unit, kept in its turn.
+  auto warnings_into = [&](Turn& turn, std::ostringstream& text) {
+    return [&turn, &text, quiet](const std::string& warning) {
+      turn.Print(Stream::kOut, text.str());
+      text.str("");
+      if (!quiet) turn.Print(Stream::kOnce, ErrorLine("warning: " + warning));
+    };
+  };
   // Runs the unit of `turn`, keeping what it prints.
   auto take = [&](Turn& turn) {
     if (!turn.options) return;
     std::ostringstream text;
-    auto keep_text = [&] {
-      turn.Print(false, text.str());
-      text.str("");
-    };
     SortOptions options = *turn.options;
-    options.warn = [&](const std::string& warning) {
-      keep_text();
-      turn.Print(true, ErrorLine("warning: " + warning));
-    };
+    options.warn = warnings_into(turn, text);
     try {
-      turn.status = RunOnFile(tool, options, turn.unit, ledger, text);
-      keep_text();
+      turn.outcome = work.Run(turn.unit, options, text);
+      turn.Print(Stream::kOut, text.str());
     } catch (const std::exception& e) {
-      keep_text();
+      turn.Print(Stream::kOut, text.str());
       turn.Fail(Describe(e));
+    }
+  };
+  // Prints what `turn` kept.
+  auto print = [&](const Turn& turn) {
+    for (const auto& [stream, text] : turn.printed) {
+      if (stream == Stream::kOut) {
+        out << text;
+      } else if (stream == Stream::kOnce) {
+        once(text, text.starts_with("quorvel-sort: warning: "));
+      } else {
+        out.flush();
+        err << text;
+      }
     }
   };
   // A check or a diff writes nothing, so units are read, sorted and compared
   // on several threads, kUnitsAtOnce at a time; each prints what it found
   // in the units' order, as one at a time would. A sort takes one unit at a
   // time, each printed as soon as it is done.
-  const bool in_turns = (tool.check || tool.diff) &&
-                        std::find(files.begin(), files.end(), kStandardInput) == files.end();
+  const bool in_turns = tool.check || tool.diff;
   const size_t at_once = in_turns ? kUnitsAtOnce : 1;
   std::vector<Turn> turns;
   auto take_turns = [&] {
     if (turns.size() == 1 && turns[0].options) {
       // One unit: its report goes out as it is made, not kept first.
-      const Turn& turn = turns[0];
-      run([&] { return RunOnFile(tool, *turn.options, turn.unit, ledger, out); });
+      Turn& turn = turns[0];
+      run([&] {
+        SortOptions options = *turn.options;
+        options.warn = [&](const std::string& warning) {
+          if (!quiet) once(ErrorLine("warning: " + warning), true);
+        };
+        return work.Run(turn.unit, options, out);
+      });
       turns.clear();
       return;
     }
     parallel::RunEach(turns.size(), [&](size_t k) { take(turns[k]); });
-    for (const Turn& turn : turns) {
+    for (Turn& turn : turns) {
       run([&] {
-        for (const auto& [to_err, text] : turn.printed) {
-          if (to_err) out.flush();
-          (to_err ? err : out) << text;
-        }
-        return turn.status;
+        print(turn);
+        return turn.outcome;
       });
     }
     turns.clear();
   };
-  auto on_unit = [&](const std::string& unit) {
+  auto on_unit = [&](Unit unit) {
     Turn& turn = turns.emplace_back();
-    turn.unit = unit;
+    turn.unit = std::move(unit);
     try {
-      turn.options = options_for(unit);
+      turn.options = options_for(turn.unit.name);
     } catch (const std::exception& e) {
-      turn.Fail(Describe(e));
+      // A bad project file is said once, however many units it governs.
+      turn.Fail(Describe(e), Stream::kOnce);
     }
     if (turns.size() == at_once) take_turns();
+  };
+  // True when a walk of `root` leaves out the entry `below` (printed `path`):
+  // by the command line's globs, or those of the project file over it.
+  auto excluded = [&](const std::string& below, const std::string& path) {
+    const std::string name = below.substr(below.find_last_of("/\\") + 1);
+    const std::string printed = WithoutDotSlash(path);
+    for (const std::string& glob : tool.excludes) {
+      if (GlobMatches(glob, name) || GlobMatches(glob, below) || GlobMatches(glob, printed)) {
+        return true;
+      }
+    }
+    if (!tool.project_files || tool.like_window) return false;
+    SortChoices project;
+    try {
+      project = projects.For(path);
+    } catch (const Error&) {
+      return false;  // said when its units are handled
+    }
+    if (project.excludes.empty()) return false;
+    std::error_code error;
+    const std::string relative = Utf8Of(std::filesystem::absolute(PathOf(path), error)
+                                            .lexically_normal()
+                                            .lexically_relative(PathOf(project.folder)));
+    return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& glob) {
+      return GlobMatches(glob, name) || GlobMatches(glob, relative);
+    });
   };
   for (const std::string& file : files) {
     if (file == kStandardInput) {
       run([&] {
         const std::string name = tool.stdin_filename.value_or(kStandardInputName);
-        return RunOnStandardInput(tool, options_for(name), name, in, out);
+        SortOptions options = options_for(name);
+        options.warn = [&](const std::string& warning) {
+          if (!quiet) once(ErrorLine("warning: " + warning), true);
+        };
+        return work.RunOnStandardInput(options, name, in, out);
       });
     } else if (IsDirectory(file)) {
-      const std::vector<std::string> units =
-          FindUnits(file, tool.excludes, [&](const std::string& directory, int error) {
+      const std::vector<WalkedUnit> units =
+          FindUnits(file, excluded, [&](const std::string& directory, const std::string& reason) {
             // In its place among the units' reports.
             take_turns();
-            report("Cannot read directory " + directory + Reason(error));
+            report("Cannot read directory " + directory + ": " + reason);
           });
-      for (const std::string& unit : units) on_unit(unit);
+      for (const WalkedUnit& unit : units) on_unit({unit.path, file, unit.below});
     } else {
-      on_unit(file);
+      on_unit({file, std::nullopt, ""});
     }
   }
   take_turns();
+  size_t looked_at = 0;
+  for (size_t n : counts) looked_at += n;
+  if (looked_at > 1 && !quiet) {
+    out.flush();
+    err << Summary(counts, tool.check ? kCheckWords : tool.diff ? kDiffWords : kWriteWords);
+  }
   return status;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -9,12 +10,23 @@
 
 namespace quorvel {
 
+// How much quorvel-sort says.
+enum class Verbosity {
+  kQuiet,    // errors only (a diff, or the unit from standard input, still goes out)
+  kNormal,   // the units changed (or not in order), errors, warnings, a summary
+  kVerbose,  // every unit, also those left as they were
+};
+
 // How quorvel-sort handles each file, as its options say.
 struct ToolOptions {
   bool check = false;                         // write nothing; report units out of order (exit 1)
   bool diff = false;                          // write nothing; print what sorting would change
-  bool keep_line_ends = false;                // keep every line's own end and the bytes around
-  bool no_backup = false;                     // write no backup; leave an unchanged unit alone
+  bool color = false;                         // colour the diff as git does
+  size_t context = 3;                         // lines of context around a diff's changes
+  Verbosity verbosity = Verbosity::kNormal;   // what is printed besides errors
+  bool like_window = false;                   // as the window: the class(TForm) line only, CR LF,
+                                              //   the backup, a unit in order rewritten too, and
+                                              //   no project file
   std::vector<std::string> excludes;          // globs a directory walk leaves out
   std::optional<std::string> stdin_filename;  // the name standard input goes by
   SortChoices choices;                        // how to sort, before the project files say
@@ -32,11 +44,14 @@ inline constexpr const char* kStandardInput = "-";
 // Runs the tool on each of `files` in turn (FILE "-" reads the file `in`),
 // reporting on `out`, errors on `err` as "quorvel-sort: MESSAGE." (with the
 // system's reason after a colon, where there is one) and warnings as
-// "quorvel-sort: warning: MESSAGE."; an error does not stop the other files.
-// Output that `out` fails to take is an error too. Each unit is sorted as
-// `options.choices` say, then as its project file says (unless
-// `options.project_files` is false), then by default. Returns the exit
-// status.
+// "quorvel-sort: warning: MESSAGE." (each text once a run, as is an error of
+// a project file, which fails every unit it governs); an error does not stop
+// the other files. Output that `out` fails to take is an error too. Each unit
+// is sorted as `options.choices` say, then as its project file says (unless
+// `options.project_files` is false), then by default. A walk's units are
+// read and replaced through their folder, never through a link (see
+// NewWalkedUnitEnv). When more than one unit was looked at, ends with a
+// summary line on `err` (unless quiet). Returns the exit status.
 int RunSortTool(const ToolOptions& options, const std::vector<std::string>& files, int in,
                 std::ostream& out, std::ostream& err);
 

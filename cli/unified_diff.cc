@@ -11,9 +11,6 @@
 namespace quorvel {
 namespace {
 
-// Lines of context around each change; changes closer than twice this share
-// a hunk.
-constexpr size_t kContext = 3;
 // Stretches of at most this many line pairs (lines before times lines after)
 // get a shortest edit script; its cost grows with that product.
 constexpr size_t kExactPairs = size_t{1} << 16;
@@ -153,30 +150,69 @@ void AppendRange(std::string& out, size_t first, size_t count) {
 // Output is handed on in pieces of about this size.
 constexpr size_t kPieceSize = size_t{1} << 20;
 
-// Appends lines [begin, end) of `lines` to *out, each after `mark`, handing
+// The colours of a diff, as git's defaults.
+constexpr const char* kBold = "\033[1m";
+constexpr const char* kCyan = "\033[36m";
+constexpr const char* kRed = "\033[31m";
+constexpr const char* kGreen = "\033[32m";
+constexpr const char* kReset = "\033[m";
+
+// `line` without its line end (LF, CR LF, or a CR a lone CR joined).
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+// Appends lines [begin, end) of `lines` to *out, each after `mark`, in
+// `color` (none when null; the reset then comes before the line end), handing
 // *out to `flush` whenever it grows past kPieceSize.
-void AppendLines(std::string* out, char mark, const Lines& lines, size_t begin, size_t end,
-                 const std::function<void(std::string*)>& flush) {
+void AppendLines(std::string* out, char mark, const char* color, const Lines& lines, size_t begin,
+                 size_t end, const std::function<void(std::string*)>& flush) {
   for (size_t k = begin; k < end; ++k) {
-    *out += mark;
-    *out += lines[k];
-    if (lines[k].back() != '\n') *out += "\n\\ No newline at end of file\n";
+    const std::string_view line = lines[k];
+    if (color) {
+      const std::string_view text = WithoutLineEnd(line);
+      *out += color;
+      *out += mark;
+      *out += text;
+      *out += kReset;
+      *out += line.substr(text.size());
+    } else {
+      *out += mark;
+      *out += line;
+    }
+    if (line.back() != '\n') *out += "\n\\ No newline at end of file\n";
     if (out->size() >= kPieceSize) flush(out);
   }
 }
 
-// `name` as a header line gives it, so that patch(1) reads it back whole: in
-// double quotes with C escapes when it holds a control character or begins
-// with a quote; followed by a TAB, which ends it, when it holds a space; as it
-// is otherwise (a backslash, as in a Windows path, stays as it is).
-std::string HeaderName(std::string_view name) {
-  const bool quote =
-      (!name.empty() && name.front() == '"') || std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-      });
-  if (!quote) {
-    return name.find(' ') == std::string_view::npos ? std::string(name) : std::string(name) + '\t';
+// Git's function context for a hunk whose first change is line `first` of
+// `lines`: the nearest class line at or above it, cut to 80 bytes.
+std::string_view FunctionContext(const Lines& lines, size_t first) {
+  for (size_t k = std::min(first, lines.size()); k-- > 0;) {
+    if (DeclaresClass(lines[k])) return WithoutLineEnd(lines[k]).substr(0, 80);
   }
+  return {};
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// `name` as a header line gives it, so that patch(1) reads it back whole: in
+// double quotes with C escapes when it holds a control character, begins
+// with a quote, or begins or ends with a blank; then followed by a TAB, which
+// ends it, when it holds a space; as it is otherwise (a backslash, as in a
+// Windows path, stays as it is).
+std::string HeaderName(std::string_view name) {
+  const std::string tab = name.find(' ') == std::string_view::npos ? "" : "\t";
+  const bool quote =
+      (!name.empty() && (name.front() == '"' || name.front() == ' ' || name.back() == ' ')) ||
+      std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  if (!quote) return std::string(name) + tab;
   std::string quoted = "\"";
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -207,44 +243,57 @@ std::string HeaderName(std::string_view name) {
         }
     }
   }
-  return quoted + '"';
+  return quoted + '"' + tab;
 }
 
 // The diff of UnifiedDiff, handed to `flush` in pieces: each time, *out
 // holds the next piece, and `flush` may take it and clear it.
 void Diff(std::string_view name, std::string_view before, std::string_view after,
-          const std::vector<uint32_t>* copies, std::string* out,
+          const std::vector<uint32_t>* copies, const DiffStyle& style, std::string* out,
           const std::function<void(std::string*)>& flush) {
   if (before == after) return;
   const Lines a = SplitAfterLineFeeds(before), b = SplitAfterLineFeeds(after);
   const std::vector<Change> changes = Changes(a, b, copies);
+  const size_t context = style.context;
+  const char* bold = style.color ? kBold : "";
+  const char* reset = style.color ? kReset : "";
 
   const std::string header_name = HeaderName(name);
-  *out += "--- " + header_name + "\n+++ " + header_name + "\n";
+  *out += bold + ("--- " + header_name) + reset + "\n" + bold + "+++ " + header_name + reset + "\n";
   for (size_t c = 0; c < changes.size();) {
     size_t last = c;
     while (last + 1 < changes.size() &&
-           changes[last + 1].a_begin - changes[last].a_end <= 2 * kContext) {
+           changes[last + 1].a_begin - changes[last].a_end <= 2 * context) {
       ++last;
     }
     // The lines around the changes are common to both sides.
-    const size_t lead = std::min(kContext, changes[c].a_begin);
-    const size_t trail = std::min(kContext, a.size() - changes[last].a_end);
+    const size_t lead = std::min(context, changes[c].a_begin);
+    const size_t trail = std::min(context, a.size() - changes[last].a_end);
     const size_t a_start = changes[c].a_begin - lead, b_start = changes[c].b_begin - lead;
     const size_t a_stop = changes[last].a_end + trail, b_stop = changes[last].b_end + trail;
+    *out += style.color ? kCyan : "";
     *out += "@@ -";
     AppendRange(*out, a_start + 1, a_stop - a_start);
     *out += " +";
     AppendRange(*out, b_start + 1, b_stop - b_start);
-    *out += " @@\n";
+    *out += " @@";
+    *out += reset;
+    if (const std::string_view function = FunctionContext(a, changes[c].a_begin);
+        !function.empty()) {
+      *out += ' ';
+      *out += function;
+    }
+    *out += '\n';
     size_t done = a_start;
+    const char* red = style.color ? kRed : nullptr;
+    const char* green = style.color ? kGreen : nullptr;
     for (size_t k = c; k <= last; ++k) {
-      AppendLines(out, ' ', a, done, changes[k].a_begin, flush);
-      AppendLines(out, '-', a, changes[k].a_begin, changes[k].a_end, flush);
-      AppendLines(out, '+', b, changes[k].b_begin, changes[k].b_end, flush);
+      AppendLines(out, ' ', nullptr, a, done, changes[k].a_begin, flush);
+      AppendLines(out, '-', red, a, changes[k].a_begin, changes[k].a_end, flush);
+      AppendLines(out, '+', green, b, changes[k].b_begin, changes[k].b_end, flush);
       done = changes[k].a_end;
     }
-    AppendLines(out, ' ', a, done, a_stop, flush);
+    AppendLines(out, ' ', nullptr, a, done, a_stop, flush);
     c = last + 1;
   }
   flush(out);
@@ -252,20 +301,54 @@ void Diff(std::string_view name, std::string_view before, std::string_view after
 
 }  // namespace
 
-std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after) {
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after,
+                        const DiffStyle& style) {
   std::string out;
-  Diff(name, before, after, nullptr, &out, [](std::string*) {});
+  Diff(name, before, after, nullptr, style, &out, [](std::string*) {});
   return out;
 }
 
 void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_view before,
-                      std::string_view after, const std::vector<uint32_t>* copies) {
+                      std::string_view after, const std::vector<uint32_t>* copies,
+                      const DiffStyle& style) {
   std::string piece;
   piece.reserve(2 * kPieceSize);
-  Diff(name, before, after, copies, &piece, [&](std::string* out) {
+  Diff(name, before, after, copies, style, &piece, [&](std::string* out) {
     stream.write(out->data(), static_cast<std::streamsize>(out->size()));
     out->clear();
   });
+}
+
+bool DeclaresClass(std::string_view line) {
+  size_t k = 0;
+  while (k < line.size() && IsBlank(line[k])) ++k;
+  const size_t name_start = k;
+  while (k < line.size() && IsNameChar(line[k])) ++k;
+  if (k == name_start) return false;
+  if (k < line.size() && line[k] == '<') {  // generic parameters
+    k = line.find('>', k);
+    if (k == std::string_view::npos) return false;
+    ++k;
+  }
+  while (k < line.size() && IsBlank(line[k])) ++k;
+  if (k >= line.size() || line[k] != '=') return false;
+  ++k;
+  while (k < line.size() && IsBlank(line[k])) ++k;
+  constexpr std::string_view kClass = "class";
+  if (line.size() - k < kClass.size()) return false;
+  for (size_t j = 0; j < kClass.size(); ++j) {
+    if ((line[k + j] | 0x20) != kClass[j]) return false;
+  }
+  k += kClass.size();
+  if (k < line.size() && IsNameChar(line[k])) return false;  // "classic"
+  std::string_view rest = WithoutLineEnd(line.substr(k));
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  if (rest.starts_with(";")) return false;  // a forward declaration
+  if (rest.size() >= 2 && (rest[0] | 0x20) == 'o' && (rest[1] | 0x20) == 'f' &&
+      (rest.size() == 2 || !IsNameChar(rest[2]))) {
+    return false;  // a class reference type
+  }
+  return true;
 }
 
 }  // namespace quorvel

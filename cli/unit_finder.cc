@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace quorvel {
@@ -22,14 +23,6 @@ bool IsCopyDirectory(const std::string& name) {
                      [&](const char* copies) { return ::strcasecmp(name.c_str(), copies) == 0; });
 }
 
-bool Excluded(const std::string& name, const std::string& path,
-              const std::vector<std::string>& excludes) {
-  return std::any_of(excludes.begin(), excludes.end(), [&](const std::string& glob) {
-    return ::fnmatch(glob.c_str(), name.c_str(), 0) == 0 ||
-           ::fnmatch(glob.c_str(), path.c_str(), 0) == 0;
-  });
-}
-
 std::string Join(const std::string& directory, const std::string& name) {
   return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
 }
@@ -38,16 +31,17 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// Appends the units below `directory` to *units.
-void Walk(const std::string& directory, const std::vector<std::string>& excludes,
-          const DirectoryError& on_error, std::vector<std::string>* units) {
+// Appends the units below `directory`, which is `below` from the directory
+// walked, to *units.
+void Walk(const std::string& directory, const std::string& below, const ExcludeTest& exclude,
+          const DirectoryError& on_error, std::vector<WalkedUnit>* units) {
   // The entries worth a look, each with whether it is a directory; read
   // whole before going deeper, so that one directory is open at a time.
   std::vector<std::pair<std::string, bool>> entries;
   {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
     if (!dir) {
-      on_error(directory, errno);
+      on_error(directory, std::strerror(errno));
       return;
     }
     for (;;) {
@@ -55,7 +49,7 @@ void Walk(const std::string& directory, const std::vector<std::string>& excludes
       const dirent* entry = ::readdir(dir.get());
       if (entry == nullptr) {
         if (errno == 0) break;
-        on_error(directory, errno);
+        on_error(directory, std::strerror(errno));
         return;
       }
       const std::string name = entry->d_name;
@@ -73,22 +67,26 @@ void Walk(const std::string& directory, const std::vector<std::string>& excludes
   std::sort(entries.begin(), entries.end());
   for (const auto& [name, is_directory] : entries) {
     const std::string path = Join(directory, name);
-    if (Excluded(name, path, excludes)) continue;
+    const std::string entry_below = below.empty() ? name : below + "/" + name;
+    if (exclude(entry_below, path)) continue;
     if (is_directory) {
-      Walk(path, excludes, on_error, units);
+      Walk(path, entry_below, exclude, on_error, units);
     } else {
-      units->push_back(path);
+      units->push_back({path, entry_below});
     }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> FindUnits(const std::string& directory,
-                                   const std::vector<std::string>& excludes,
-                                   const DirectoryError& on_error) {
-  std::vector<std::string> units;
-  Walk(directory, excludes, on_error, &units);
+bool GlobMatches(const std::string& glob, const std::string& text) {
+  return ::fnmatch(glob.c_str(), text.c_str(), 0) == 0;
+}
+
+std::vector<WalkedUnit> FindUnits(const std::string& directory, const ExcludeTest& exclude,
+                                  const DirectoryError& on_error) {
+  std::vector<WalkedUnit> units;
+  Walk(directory, "", exclude, on_error, &units);
   return units;
 }
 

@@ -9,19 +9,33 @@ namespace quorvel {
 // True when `name` ends in .pas, .pp or .dpr, in any letter case.
 bool HasUnitExtension(const std::string& name);
 
-// Called for a directory that cannot be read, with the system's error number.
-using DirectoryError = std::function<void(const std::string& directory, int error)>;
+// True when `text` matches the shell wildcard `glob`: fnmatch(3) without
+// flags (a "*" also matches a "/"); on Windows PathMatchSpecW, with "/" and
+// "\" alike.
+bool GlobMatches(const std::string& glob, const std::string& text);
+
+// A unit a walk found: its name as printed (the directory walked joined with
+// the names below it), and its path from the directory walked.
+struct WalkedUnit {
+  std::string path;
+  std::string below;  // components separated by "/" (Windows: "\")
+};
+
+// Called for a directory that cannot be read, with the system's reason.
+using DirectoryError = std::function<void(const std::string& directory, const std::string& reason)>;
+
+// Asked of each entry a walk takes: true leaves it out, and all below it.
+// `below` is its path from the directory walked, `path` its name as printed.
+using ExcludeTest = std::function<bool(const std::string& below, const std::string& path)>;
 
 // The units below `directory`, walked in depth: the regular files with a unit
 // extension, each directory's entries in the byte order of their names, a
 // subdirectory's units where its name falls. Hidden entries (names starting
 // with "."), directories named __history, __recovery or backup (in any letter
-// case), and symbolic links of any kind are left out, as is every entry whose
-// name or path (`directory` joined with the names below it) fnmatch(3)
-// matches one of `excludes`. A directory that cannot be read is reported to
-// `on_error` and left out; the walk goes on.
-std::vector<std::string> FindUnits(const std::string& directory,
-                                   const std::vector<std::string>& excludes,
-                                   const DirectoryError& on_error);
+// case), symbolic links of any kind, and every entry `exclude` refuses are
+// left out. A directory that cannot be read is reported to `on_error` and
+// left out; the walk goes on.
+std::vector<WalkedUnit> FindUnits(const std::string& directory, const ExcludeTest& exclude,
+                                  const DirectoryError& on_error);
 
 }  // namespace quorvel

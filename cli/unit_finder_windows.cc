@@ -1,5 +1,6 @@
 // The directory walk on Windows: FindFirstFileExW over UTF-16 names, in the
-// long form, and the shell's wildcards (PathMatchSpecW) for the excludes.
+// long form, Windows' own texts for its errors, and the shell's wildcards
+// (PathMatchSpecW) for the excludes.
 #include <windows.h>
 // After windows.h, which it needs:
 #include <shlwapi.h>
@@ -33,11 +34,19 @@ std::wstring LongForm(const std::wstring& directory) {
   return L"\\\\?\\" + full;
 }
 
-bool Excluded(const std::wstring& name, const std::wstring& path,
-              const std::vector<std::wstring>& excludes) {
-  return std::any_of(excludes.begin(), excludes.end(), [&](const std::wstring& glob) {
-    return PathMatchSpecW(name.c_str(), glob.c_str()) || PathMatchSpecW(path.c_str(), glob.c_str());
-  });
+// Windows' text for the GetLastError() code `error`, without the full stop.
+std::string ErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", n);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L'.' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(error) : Utf8(message);
 }
 
 std::wstring Join(const std::wstring& directory, const std::wstring& name) {
@@ -46,9 +55,10 @@ std::wstring Join(const std::wstring& directory, const std::wstring& name) {
   return separated ? directory + name : directory + L"\\" + name;
 }
 
-// Appends the units below `directory` to *units.
-void Walk(const std::wstring& directory, const std::vector<std::wstring>& excludes,
-          const DirectoryError& on_error, std::vector<std::string>* units) {
+// Appends the units below `directory`, which is `below` from the directory
+// walked, to *units.
+void Walk(const std::wstring& directory, const std::wstring& below, const ExcludeTest& exclude,
+          const DirectoryError& on_error, std::vector<WalkedUnit>* units) {
   // The entries worth a look, each with whether it is a directory; read
   // whole before going deeper, so that one search is open at a time.
   std::vector<std::pair<std::wstring, bool>> entries;
@@ -56,7 +66,7 @@ void Walk(const std::wstring& directory, const std::vector<std::wstring>& exclud
   HANDLE search = FindFirstFileExW((LongForm(directory) + L"\\*").c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
-    on_error(Utf8(directory), static_cast<int>(GetLastError()));
+    on_error(Utf8(directory), ErrorText(GetLastError()));
     return;
   }
   do {
@@ -72,7 +82,7 @@ void Walk(const std::wstring& directory, const std::vector<std::wstring>& exclud
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) {
-    on_error(Utf8(directory), static_cast<int>(error));
+    on_error(Utf8(directory), ErrorText(error));
     return;
   }
   // In the byte order of the names' UTF-8, as elsewhere.
@@ -80,24 +90,29 @@ void Walk(const std::wstring& directory, const std::vector<std::wstring>& exclud
             [](const auto& a, const auto& b) { return Utf8(a.first) < Utf8(b.first); });
   for (const auto& [name, is_directory] : entries) {
     const std::wstring path = Join(directory, name);
-    if (Excluded(name, path, excludes)) continue;
+    const std::wstring entry_below = below.empty() ? name : below + L"\\" + name;
+    if (exclude(Utf8(entry_below), Utf8(path))) continue;
     if (is_directory) {
-      Walk(path, excludes, on_error, units);
+      Walk(path, entry_below, exclude, on_error, units);
     } else {
-      units->push_back(Utf8(path));
+      units->push_back({Utf8(path), Utf8(entry_below)});
     }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> FindUnits(const std::string& directory,
-                                   const std::vector<std::string>& excludes,
-                                   const DirectoryError& on_error) {
-  std::vector<std::wstring> wide_excludes;
-  for (const std::string& glob : excludes) wide_excludes.push_back(Utf16(glob));
-  std::vector<std::string> units;
-  Walk(Utf16(directory), wide_excludes, on_error, &units);
+bool GlobMatches(const std::string& glob, const std::string& text) {
+  std::wstring wide_glob = Utf16(glob), wide_text = Utf16(text);
+  std::replace(wide_glob.begin(), wide_glob.end(), L'/', L'\\');
+  std::replace(wide_text.begin(), wide_text.end(), L'/', L'\\');
+  return PathMatchSpecW(wide_text.c_str(), wide_glob.c_str());
+}
+
+std::vector<WalkedUnit> FindUnits(const std::string& directory, const ExcludeTest& exclude,
+                                  const DirectoryError& on_error) {
+  std::vector<WalkedUnit> units;
+  Walk(Utf16(directory), L"", exclude, on_error, &units);
   return units;
 }
 

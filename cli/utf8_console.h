@@ -15,4 +15,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // read as bytes, CR LF included. Elsewhere a no-op.
 void UseUtf8StandardStreams();
 
+// True when standard output is a terminal that shows ANSI colours; on Windows
+// a console, which is then asked to read them.
+bool StandardOutputTakesColor();
+
 }  // namespace quorvel

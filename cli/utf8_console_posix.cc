@@ -1,4 +1,7 @@
+// The console on POSIX systems: arguments and streams as they are.
 #include "utf8_console.h"
+
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -7,5 +10,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 }
 
 void UseUtf8StandardStreams() {}
+
+bool StandardOutputTakesColor() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace quorvel

@@ -106,4 +106,13 @@ void UseUtf8StandardStreams() {
   SetUp(std::cerr, STD_ERROR_HANDLE, stderr);
 }
 
+bool StandardOutputTakesColor() {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
+    return false;
+  }
+  return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 }  // namespace quorvel

@@ -18,13 +18,13 @@ bool ReadBool(const toml::node& node, std::string_view key, const std::string& n
   throw InvalidProjectFile(name, std::string(key) + " must be true or false");
 }
 
-std::vector<std::string> ReadNames(const toml::node& node, const std::string& name) {
+// A string or a list of strings, none empty; otherwise `wrong` is the error.
+std::vector<std::string> ReadNames(const toml::node& node, const std::string& name,
+                                   std::string_view wrong) {
   std::vector<std::string> names;
   auto take = [&](const toml::node& n) {
     const auto* s = n.as_string();
-    if (!s || s->get().empty()) {
-      throw InvalidProjectFile(name, "class must be a class name or a list of class names");
-    }
+    if (!s || s->get().empty()) throw InvalidProjectFile(name, wrong);
     names.push_back(s->get());
   };
   if (const auto* list = node.as_array()) {
@@ -49,13 +49,24 @@ std::filesystem::path Folder(const std::string& file) {
   return std::filesystem::absolute(PathOf(file)).lexically_normal().parent_path();
 }
 
-// The project file in `folder`, or nothing when it has none.
-std::optional<std::string> ProjectFileIn(Env& env, const std::filesystem::path& folder) {
+// The project file in `folder`, described, or nothing when it has none.
+std::optional<std::pair<std::string, FileInfo>> ProjectFileIn(Env& env,
+                                                              const std::filesystem::path& folder) {
   std::string candidate = Utf8Of(folder / kProjectFileName);
   if (std::optional<FileInfo> info = env.Stat(candidate, Links::kFollow); info && info->regular) {
-    return candidate;
+    return std::pair{candidate, *info};
   }
   return std::nullopt;
+}
+
+// True when the search for a project file ends at `folder`: the project's
+// root, or the file system's.
+bool SearchEndsAt(Env& env, const std::filesystem::path& folder) {
+  if (folder == folder.parent_path()) return true;
+  for (std::string_view marker : kProjectRootMarkers) {
+    if (env.Stat(Utf8Of(folder / marker), Links::kNoFollow)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -76,8 +87,15 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
       choices.natural = ReadBool(node, key, name);
     } else if (key == "form-file") {
       choices.form_file = ReadBool(node, key, name);
+    } else if (key == "backup") {
+      choices.backup = ReadBool(node, key, name);
+    } else if (key == "crlf") {
+      choices.crlf = ReadBool(node, key, name);
     } else if (key == "class") {
-      choices.ancestors = ReadNames(node, name);
+      choices.ancestors =
+          ReadNames(node, name, "class must be a class name or a list of class names");
+    } else if (key == "exclude") {
+      choices.excludes = ReadNames(node, name, "exclude must be a glob or a list of globs");
     } else {
       throw InvalidProjectFile(name, "unknown key " + std::string(key.str()));
     }
@@ -87,15 +105,17 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
 
 std::optional<std::string> FindProjectFile(Env& env, const std::string& file) {
   for (std::filesystem::path folder = Folder(file);; folder = folder.parent_path()) {
-    if (std::optional<std::string> name = ProjectFileIn(env, folder)) return name;
-    if (folder == folder.parent_path()) return std::nullopt;
+    if (auto found = ProjectFileIn(env, folder)) return found->first;
+    if (SearchEndsAt(env, folder)) return std::nullopt;
   }
 }
 
 SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project) {
   SortOptions options;
   options.natural = command_line.natural.value_or(project.natural.value_or(false));
-  options.form_file = command_line.form_file.value_or(project.form_file.value_or(false));
+  options.form_file = command_line.form_file.value_or(project.form_file.value_or(true));
+  options.backup = command_line.backup.value_or(project.backup.value_or(false));
+  options.keep_line_ends = !command_line.crlf.value_or(project.crlf.value_or(false));
   options.ancestors =
       command_line.ancestors.value_or(project.ancestors.value_or(std::vector<std::string>{}));
   return options;
@@ -111,22 +131,34 @@ const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& 
   const std::string key = Utf8Of(folder);
   if (auto it = by_folder_.find(key); it != by_folder_.end()) return it->second;
   Entry entry;
-  if (std::optional<std::string> name = ProjectFileIn(env_, folder)) {
+  auto found = ProjectFileIn(env_, folder);
+  if (found && Trusted(found->first, found->second)) {
+    const std::string& name = found->first;
     std::string text;
     FileInfo info;
-    if (Status read = env_.ReadFile(*name, &text, &info); !read.ok()) {
-      entry.error = Error("Cannot read project file " + *name, read.reason());
+    if (Status read = env_.ReadFile(name, &text, &info); !read.ok()) {
+      entry.error = Error("Cannot read project file " + name, read.reason());
     } else {
       try {
-        entry.choices = ParseProjectFile(text, *name);
+        entry.choices = ParseProjectFile(text, name);
+        entry.choices.folder = key;
       } catch (const Error& e) {
         entry.error = e;
       }
     }
-  } else if (folder != folder.parent_path()) {
+  } else if (!SearchEndsAt(env_, folder)) {
     entry = ForFolder(folder.parent_path());
   }
   return by_folder_.emplace(key, std::move(entry)).first->second;
+}
+
+bool ProjectFiles::Trusted(const std::string& name, const FileInfo& info) {
+  if (!user_ || !info.owner || info.owner->user == *user_ || info.owner->user == 0) return true;
+  if (warn_) {
+    warn_("Ignoring project file " + name + ", owned by user " + std::to_string(info.owner->user) +
+          ", neither you nor root");
+  }
+  return false;
 }
 
 }  // namespace quorvel

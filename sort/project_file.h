@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,33 +23,50 @@ inline constexpr std::string_view kProjectFileName = "quorvel.toml";
 struct SortChoices {
   std::optional<bool> natural;
   std::optional<bool> form_file;
+  std::optional<bool> backup;  // write the backup
+  std::optional<bool> crlf;    // write CR LF throughout
   std::optional<std::vector<std::string>> ancestors;
+  // A project file's: globs that a walk leaves out, matched against paths
+  // relative to `folder`, the project file's folder (absolute).
+  std::vector<std::string> excludes;
+  std::string folder;
 };
 
-// Parses the text of the project file `name`: the keys natural and form-file
-// (true or false) and class (a name or a list of names). Throws Error
-// "Invalid project file NAME: ..." on bad TOML, an unknown key or a value of
-// the wrong type.
+// Parses the text of the project file `name`: the keys natural, form-file,
+// backup and crlf (true or false), class (a name or a list of names) and
+// exclude (a glob or a list of globs). Throws Error "Invalid project file
+// NAME: ..." on bad TOML, an unknown key or a value of the wrong type.
 SortChoices ParseProjectFile(std::string_view text, const std::string& name);
 
+// The names that mark a project's root folder: the search for a project file
+// goes no higher than the first folder that holds one of them.
+inline constexpr std::string_view kProjectRootMarkers[] = {".git", ".hg", ".svn"};
+
 // The project file that governs `file`: the quorvel.toml in the folder of
-// `file` (made absolute) or in the nearest folder above it that has one.
-// Nothing when there is none.
+// `file` (made absolute) or in the nearest folder above it that has one, up
+// to the project's root (see kProjectRootMarkers). Nothing when there is none.
 std::optional<std::string> FindProjectFile(Env& env, const std::string& file);
 
 // The options that `command_line` chooses, then those `project` chooses, then
-// the defaults.
+// the defaults: a natural order off, the form file beside the unit used, no
+// backup, line ends kept.
 SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project);
 
 // Finds and parses the project files of many units: each folder is looked
 // at once, and each project file read once, however many folders it governs.
+// Not safe for use from several threads at once.
 class ProjectFiles {
  public:
-  explicit ProjectFiles(Env& env) : env_(env) {}
+  // With `user`, a project file owned by neither that user nor root (user 0)
+  // is passed over with a warning to `warn`, once, as if it were not there.
+  ProjectFiles(Env& env, std::optional<std::uint64_t> user = std::nullopt,
+               std::function<void(const std::string&)> warn = nullptr)
+      : env_(env), user_(user), warn_(std::move(warn)) {}
 
-  // The choices of the project file that governs `file`, or none when there
-  // is no project file. Throws Error "Cannot read project file NAME" or what
-  // ParseProjectFile throws, each time it is asked for that folder.
+  // The choices of the project file that governs `file` (as FindProjectFile
+  // finds it), or none when there is no project file. Throws Error "Cannot
+  // read project file NAME" or what ParseProjectFile throws, each time it is
+  // asked for that folder.
   SortChoices For(const std::string& file);
 
  private:
@@ -59,7 +78,12 @@ class ProjectFiles {
   // folder `folder`; an empty one when there is none.
   const Entry& ForFolder(const std::filesystem::path& folder);
 
+  // True when the project file `name`, described by `info`, is to be obeyed.
+  bool Trusted(const std::string& name, const FileInfo& info);
+
   Env& env_;
+  std::optional<std::uint64_t> user_;
+  std::function<void(const std::string&)> warn_;
   std::map<std::string, Entry> by_folder_;
 };
 

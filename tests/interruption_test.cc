@@ -80,8 +80,9 @@ std::vector<std::string> TempFiles(const std::filesystem::path& dir) {
   return names;
 }
 
-// Starts quorvel-sort on `unit`, with the interruptions at their defaults,
-// as from an interactive shell, and its output discarded.
+// Starts quorvel-sort on `unit` as the window sorts it (a backup, then the
+// unit), with the interruptions at their defaults, as from an interactive
+// shell, and its output discarded.
 pid_t StartQuorvelSort(const std::string& unit) {
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -95,7 +96,8 @@ pid_t StartQuorvelSort(const std::string& unit) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = ::open("/dev/null", O_RDWR);
     for (int fd : {0, 1, 2}) ::dup2(null, fd);
-    ::execl(QUORVEL_SORT_PATH, "quorvel-sort", unit.c_str(), static_cast<char*>(nullptr));
+    ::execl(QUORVEL_SORT_PATH, "quorvel-sort", "--like-window", unit.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid;

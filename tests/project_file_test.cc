@@ -24,11 +24,16 @@ std::string ErrorOf(std::string_view text) {
 
 TEST(ParseProjectFile, ReadsEveryKey) {
   SortChoices c = ParseProjectFile(
-      "# sorting\nform-file = true\nnatural = false\nclass = [\"TFrame\", \"TDataModule\"]\n",
+      "# sorting\nform-file = true\nnatural = false\nclass = [\"TFrame\", \"TDataModule\"]\n"
+      "backup = true\ncrlf = false\nexclude = [\"Source/ThirdParty\", \"*_TLB.pas\"]\n",
       "quorvel.toml");
   EXPECT_EQ(c.form_file, true);
   EXPECT_EQ(c.natural, false);
+  EXPECT_EQ(c.backup, true);
+  EXPECT_EQ(c.crlf, false);
   EXPECT_THAT(*c.ancestors, ElementsAre("TFrame", "TDataModule"));
+  EXPECT_THAT(c.excludes, ElementsAre("Source/ThirdParty", "*_TLB.pas"));
+  EXPECT_THAT(ParseProjectFile("exclude = \"gen\"", "quorvel.toml").excludes, ElementsAre("gen"));
 
   c = ParseProjectFile("class = \"TFrame\"\n", "quorvel.toml");
   EXPECT_THAT(*c.ancestors, ElementsAre("TFrame"));
@@ -65,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ClassNotAName", "class = [\"TFrame\", 3]\n",
                 "Invalid project file /p/quorvel.toml: class must be a class name or a list of "
                 "class names"},
+        BadCase{"ExcludeNotAGlob", "exclude = [true]\n",
+                "Invalid project file /p/quorvel.toml: exclude must be a glob or a list of globs"},
+        BadCase{"BackupNotABoolean", "backup = \"no\"\n",
+                "Invalid project file /p/quorvel.toml: backup must be true or false"},
         BadCase{"ClassEmpty", "class = \"\"\n",
                 "Invalid project file /p/quorvel.toml: class must be a class name or a list of "
                 "class names"},
@@ -83,6 +92,12 @@ TEST(FindProjectFile, WalksUpFromTheUnitsFolder) {
   EXPECT_EQ(FindProjectFile(env, "/elsewhere/Unit1.pas"), std::nullopt);
   env.SetFile("/quorvel.toml", "");
   EXPECT_EQ(FindProjectFile(env, "/elsewhere/Unit1.pas"), "/quorvel.toml");
+  // Not above the project's root.
+  env.SetFile("/elsewhere/.hg", "");
+  EXPECT_EQ(FindProjectFile(env, "/elsewhere/Unit1.pas"), std::nullopt);
+  env.SetFile("/repo/app/.git", "");
+  EXPECT_EQ(FindProjectFile(env, "/repo/app/other/Unit1.pas"), std::nullopt);
+  EXPECT_EQ(FindProjectFile(env, "/repo/app/sub/Unit1.pas"), "/repo/app/sub/quorvel.toml");
 }
 
 TEST(ResolveOptions, CommandLineWinsOverTheProjectFile) {
@@ -106,8 +121,21 @@ TEST(ResolveOptions, CommandLineWinsOverTheProjectFile) {
   EXPECT_THAT(o.ancestors, ElementsAre("TDataModule")) << "replaces the list, adds nothing";
 
   o = ResolveOptions({}, {});
-  EXPECT_FALSE(o.form_file || o.natural);
+  EXPECT_TRUE(o.form_file);
+  EXPECT_TRUE(o.keep_line_ends);
+  EXPECT_FALSE(o.natural || o.backup);
   EXPECT_TRUE(o.ancestors.empty());
+
+  project.backup = true;
+  project.crlf = true;
+  o = ResolveOptions({}, project);
+  EXPECT_TRUE(o.backup);
+  EXPECT_FALSE(o.keep_line_ends);
+  command_line.backup = false;
+  command_line.crlf = false;
+  o = ResolveOptions(command_line, project);
+  EXPECT_FALSE(o.backup) << "--no-backup";
+  EXPECT_TRUE(o.keep_line_ends) << "--keep-line-ends";
 }
 
 TEST(ProjectFiles, ReadsEachFolderOnceAndRepeatsItsError) {

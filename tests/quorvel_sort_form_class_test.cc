@@ -87,8 +87,8 @@ class FormClassTest : public ::testing::Test {
   testing::ScratchDir dir_;
 };
 
-TEST_F(FormClassTest, FormFileFindsEverySample) {
-  std::vector<std::string> args = {"--form-file"};
+TEST_F(FormClassTest, FormFileFindsEverySampleByDefault) {
+  std::vector<std::string> args = {"--crlf"};
   std::string expected_out;
   for (const Sample& s : kSamples) {
     args.push_back(File(s.unit));
@@ -96,13 +96,13 @@ TEST_F(FormClassTest, FormFileFindsEverySample) {
   }
   ProgramResult r = QuorvelSort(args);
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "4 units sorted\n");
   EXPECT_EQ(r.out, expected_out);
   for (const Sample& s : kSamples) EXPECT_EQ(ReadBytes(File(s.unit)), Sorted(s)) << s.unit;
 }
 
 TEST_F(FormClassTest, WithoutAModeNoSampleHasABlock) {
-  std::vector<std::string> args = {"--check"};
+  std::vector<std::string> args = {"--check", "--no-form-file"};
   for (const Sample& s : kSamples) args.push_back(File(s.unit));
   ProgramResult r = QuorvelSort(args);
   EXPECT_EQ(r.exit_status, 0);
@@ -113,10 +113,10 @@ TEST_F(FormClassTest, ClassNamesTheAncestors) {
   std::filesystem::remove(File("AddressFrame.dfm"));
   std::filesystem::remove(File("OrdersData.lfm"));
   ProgramResult r =
-      QuorvelSort({"--class", "TDataModule", "--class", "tframe", File("AddressFrame.pas"),
-                   File("OrdersData.pas"), File("MainForm.pas")});
+      QuorvelSort({"--crlf", "-v", "--no-form-file", "--class", "TDataModule", "--class", "tframe",
+                   File("AddressFrame.pas"), File("OrdersData.pas"), File("MainForm.pas")});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "2 units sorted, 1 without a declaration block\n");
   EXPECT_EQ(r.out, File("AddressFrame.pas") + ": sorted\n" + File("OrdersData.pas") + ": sorted\n" +
                        File("MainForm.pas") + ": no declaration block\n");
   EXPECT_EQ(ReadBytes(File("AddressFrame.pas")), Sorted(kSamples[0]));
@@ -129,8 +129,9 @@ TEST_F(FormClassTest, UnusableFormFilesAreWarningsAndTheUnitFallsBack) {
   WriteBytes(File("MainForm.dfm"), "TPF0\x09TMain");
   WriteBytes(File("Typical.pas"), testing::kTypicalUnit);
   WriteBytes(File("Typical.xfm"), "");
+  // Typical.pas twice: its warning comes once.
   ProgramResult r = QuorvelSort({"--diff", "--form-file", File("AddressFrame.pas"),
-                                 File("MainForm.pas"), File("Typical.pas")});
+                                 File("MainForm.pas"), File("Typical.pas"), File("Typical.pas")});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err,
             "quorvel-sort: warning: Cannot read form file " + File("AddressFrame.dfm") +
@@ -139,7 +140,7 @@ TEST_F(FormClassTest, UnusableFormFilesAreWarningsAndTheUnitFallsBack) {
                 File("MainForm.dfm") +
                 ".\n"
                 "quorvel-sort: warning: No object, inherited or inline header in form file " +
-                File("Typical.xfm") + ".\n");
+                File("Typical.xfm") + ".\n2 units would change, 2 without a declaration block\n");
   EXPECT_EQ(r.out.find("--- " + File("Typical.pas")), 0u) << "falls back to class(TForm)\n"
                                                           << r.out;
 }
@@ -165,11 +166,15 @@ TEST_F(FormClassTest, ProjectFileAboveTheUnitTurnsTheModesOnAndOptionsWin) {
   EXPECT_EQ(QuorvelSort({"--check", unit}).exit_status, 1);
   EXPECT_EQ(QuorvelSort({"--check", "--no-form-file", unit}).exit_status, 0);
 
+  // A bad project file is said once, and fails each unit below it.
   WriteBytes(File("app/quorvel.toml"), "form-file = yes\n");
-  r = QuorvelSort({"--check", unit, File("MainForm.pas")});
+  std::filesystem::copy_file(unit, File("app/frames/Other.pas"));
+  std::filesystem::copy_file(unit, File("app/Third.pas"));
+  r = QuorvelSort({"--check", "--no-form-file", File("app"), File("MainForm.pas")});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.err, "quorvel-sort: Invalid project file " + File("app/quorvel.toml") +
-                       ": line 1: Error while parsing value: could not determine value type.\n");
+                       ": line 1: Error while parsing value: could not determine value type.\n"
+                       "0 units not in order, 1 without a declaration block, 3 failed\n");
   EXPECT_EQ(r.out, "") << "MainForm.pas, outside app/, passes";
 }
 

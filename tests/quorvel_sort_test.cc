@@ -76,13 +76,35 @@ class QuorvelSortTest : public ::testing::Test {
 };
 
 TEST_F(QuorvelSortTest, SortsEachFileAndGoesOnAfterAnError) {
-  ProgramResult r = QuorvelSort({unsorted_, missing_, plain_});
+  ProgramResult r = QuorvelSort({unsorted_, missing_, plain_, sorted_});
   EXPECT_EQ(r.exit_status, 2);
-  EXPECT_EQ(r.out, unsorted_ + ": sorted\n" + plain_ + ": no declaration block\n");
+  EXPECT_EQ(r.out, unsorted_ + ": sorted\n");
+  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + missing_ +
+                       ": No such file or directory.\n"
+                       "1 unit sorted, 1 left as they were, 1 without a declaration block, "
+                       "1 failed\n");
+  EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnitSorted);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"Plain.pas", "Sorted.pas", "Unsorted.pas"}));
+
+  // Verbose names every unit; quiet only the errors.
+  WriteBytes(unsorted_, kTypicalUnit);
+  r = QuorvelSort({"-v", unsorted_, missing_, plain_, sorted_});
+  EXPECT_EQ(r.out, unsorted_ + ": sorted\n" + plain_ + ": no declaration block\n" + sorted_ +
+                       ": already sorted\n");
+  WriteBytes(unsorted_, kTypicalUnit);
+  r = QuorvelSort({"--quiet", unsorted_, missing_, plain_, sorted_});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + missing_ + ": No such file or directory.\n");
   EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnitSorted);
-  EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), kTypicalUnit);
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("Plain.BAK")));
+}
+
+TEST_F(QuorvelSortTest, OneUnitGetsNoSummary) {
+  ProgramResult r = QuorvelSort({unsorted_});
+  EXPECT_EQ(r.out, unsorted_ + ": sorted\n");
+  EXPECT_EQ(r.err, "");
+  r = QuorvelSort({"--check", unsorted_, sorted_});
+  EXPECT_EQ(r.err, "0 units not in order, 2 in order\n");
 }
 
 TEST_F(QuorvelSortTest, ReportsUnusableFilesWithoutHanging) {
@@ -90,12 +112,12 @@ TEST_F(QuorvelSortTest, ReportsUnusableFilesWithoutHanging) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string bak = dir_.File("Form.BAK");
   WriteBytes(bak, kTypicalUnit);
-  ProgramResult r = QuorvelSort({fifo, bak});
+  ProgramResult r = QuorvelSort({"--backup", fifo, bak});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + fifo +
                        ": Not a regular file.\nquorvel-sort: Cannot back up " + bak +
-                       " onto itself.\n");
+                       " onto itself.\n0 units sorted, 2 failed\n");
   EXPECT_EQ(ReadBytes(bak), kTypicalUnit);
 }
 
@@ -105,9 +127,10 @@ struct WriteCase {
   const char* name;
   std::vector<std::string> options;
   std::string line_end;  // of the sorted unit given
-  std::string out;       // after "Sorted.pas"
-  bool rewritten;
-  bool backup;
+  std::string out;       // for Sorted.pas
+  bool rewritten;        // Sorted.pas, with CR LF
+  bool backup;           // Unsorted.BAK
+  std::string summary;
 };
 
 class WriteTest : public QuorvelSortTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -121,29 +144,58 @@ TEST_P(WriteTest, WritesOnlyWhatItShould) {
   args.insert(args.end(), {"Sorted.pas", "Unsorted.pas"});
   ProgramResult r = SortHere(args);
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "Sorted.pas" + c.out + "\nUnsorted.pas: sorted\n");
+  EXPECT_EQ(r.err, c.summary);
+  EXPECT_EQ(r.out, c.out + "Unsorted.pas: sorted\n");
   EXPECT_EQ(VersionOf(sorted_) == before, !c.rewritten);
-  const bool keep = c.options.front() == "--keep-line-ends";
-  EXPECT_EQ(ReadBytes(sorted_), keep ? given : kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(sorted_), c.rewritten ? kTypicalUnitSorted : given);
   EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnitSorted);
-  EXPECT_EQ(std::filesystem::exists(dir_.File("Sorted.BAK")), c.backup);
+  // A backup only for a unit written.
+  EXPECT_EQ(std::filesystem::exists(dir_.File("Sorted.BAK")), c.backup && c.rewritten);
   EXPECT_EQ(std::filesystem::exists(dir_.File("Unsorted.BAK")), c.backup);
-  if (c.backup) {
-    EXPECT_EQ(ReadBytes(dir_.File("Sorted.BAK")), keep ? given : kTypicalUnitSorted);
-  }
+  if (c.backup && c.rewritten) EXPECT_EQ(ReadBytes(dir_.File("Sorted.BAK")), kTypicalUnitSorted);
+  if (c.backup) EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), kTypicalUnit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteTest,
     ::testing::Values(
-        WriteCase{"Default", {"--natural"}, "\r\n", ": already sorted, rewritten", true, true},
-        WriteCase{"NoBackup", {"--no-backup"}, "\r\n", ": already sorted", false, false},
-        WriteCase{"NoBackupLf", {"--no-backup"}, "\n", ": already sorted, rewritten", true, false},
+        WriteCase{"Default",
+                  {"--natural"},
+                  "\n",
+                  "",
+                  false,
+                  false,
+                  "1 unit sorted, 1 left as they were\n"},
         WriteCase{
-            "KeepLineEnds", {"--keep-line-ends"}, "\n", ": already sorted, rewritten", true, true},
-        WriteCase{
-            "Both", {"--keep-line-ends", "--no-backup"}, "\n", ": already sorted", false, false}),
+            "Backup", {"--backup"}, "\n", "", false, true, "1 unit sorted, 1 left as they were\n"},
+        WriteCase{"Crlf",
+                  {"--crlf"},
+                  "\n",
+                  "Sorted.pas: already sorted, rewritten\n",
+                  true,
+                  false,
+                  "1 unit sorted, 1 rewritten\n"},
+        WriteCase{"CrlfAlreadyCrlf",
+                  {"--crlf"},
+                  "\r\n",
+                  "",
+                  false,
+                  false,
+                  "1 unit sorted, 1 left as they were\n"},
+        WriteCase{"LikeWindow",
+                  {"--like-window"},
+                  "\r\n",
+                  "Sorted.pas: already sorted, rewritten\n",
+                  true,
+                  true,
+                  "1 unit sorted, 1 rewritten\n"},
+        WriteCase{"OldOptionsChangeNothing",
+                  {"--keep-line-ends", "--no-backup", "--form-file"},
+                  "\n",
+                  "",
+                  false,
+                  false,
+                  "1 unit sorted, 1 left as they were\n"}),
     testing::CaseName());
 
 // A unit whose lines each get their own line end. The block is lines 3 to 6.
@@ -183,12 +235,14 @@ class LineEndTest : public QuorvelSortTest, public ::testing::WithParamInterface
 
 TEST_P(LineEndTest, KeepLineEndsMovesTheLinesWithTheirEndsAndNothingElse) {
   const LineEndCase& c = GetParam();
-  WriteBytes(unsorted_, UnitOf(c));
-  ProgramResult r = SortHere({"--keep-line-ends", "Unsorted.pas"});
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out, "Unsorted.pas: sorted\n");
-  EXPECT_EQ(ReadBytes(unsorted_), UnitOf(c, kSortedOrder));
-  EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), UnitOf(c));
+  for (const char* option : {"--keep-line-ends", "--backup"}) {
+    WriteBytes(unsorted_, UnitOf(c));
+    ProgramResult r = SortHere({option, "Unsorted.pas"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "Unsorted.pas: sorted\n");
+    EXPECT_EQ(ReadBytes(unsorted_), UnitOf(c, kSortedOrder));
+  }
+  EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), UnitOf(c)) << "a copy, byte for byte";
 }
 
 TEST_P(LineEndTest, PatchAppliesTheDiffWithAndWithoutKeepLineEnds) {
@@ -200,9 +254,9 @@ TEST_P(LineEndTest, PatchAppliesTheDiffWithAndWithoutKeepLineEnds) {
   Patch(dir_.path().string(), keep.out);
   EXPECT_EQ(ReadBytes(unsorted_), UnitOf(c, kSortedOrder));
 
-  // Without the option the diff shows the unit as the run writes it.
+  // With --crlf the diff shows the unit as the run writes it.
   WriteBytes(unsorted_, UnitOf(c));
-  ProgramResult crlf = SortHere({"--diff", "Unsorted.pas"});
+  ProgramResult crlf = SortHere({"--diff", "--crlf", "Unsorted.pas"});
   EXPECT_EQ(crlf.exit_status, 0) << crlf.err;
   Patch(dir_.path().string(), crlf.out);
   std::string written;
@@ -245,7 +299,7 @@ TEST_P(LargeBlockDiffTest, PatchGivesTheSortedUnit) {
   for (const std::string& line : block) unit += line;
   unit += "    procedure Edit1Click(Sender: TObject);\r\n  end;\r\n\r\nend." + c.tail;
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--keep-line-ends"}, std::vector<std::string>{}}) {
+       {std::vector<std::string>{"--keep-line-ends"}, std::vector<std::string>{"--crlf"}}) {
     WriteBytes(unsorted_, unit);
     std::vector<std::string> args = options;
     args.insert(args.end(), {"--no-backup", "Unsorted.pas"});
@@ -274,16 +328,20 @@ TEST_F(QuorvelSortTest, CheckListsFilesOutOfOrderAndWritesNothing) {
   ProgramResult r = QuorvelSort({"--check", sorted_, unsorted_, plain_, lf_sorted});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out, unsorted_ + ": not sorted\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "1 unit not in order, 2 in order, 1 without a declaration block\n");
   EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnit);
   EXPECT_EQ(dir_.Names().size(), 4u);
+  EXPECT_EQ(QuorvelSort({"--check", "-q", sorted_, unsorted_}).out, "");
+  EXPECT_EQ(QuorvelSort({"--check", "-v", sorted_, unsorted_, plain_}).out,
+            sorted_ + ": in order\n" + unsorted_ + ": not sorted\n" + plain_ +
+                ": no declaration block\n");
 
   EXPECT_EQ(QuorvelSort({"--check", sorted_, plain_, lf_sorted}).exit_status, 0);
   EXPECT_EQ(QuorvelSort({"--check", unsorted_, missing_}).exit_status, 2) << "2 wins over 1";
 }
 
 const std::string kTypicalDiffHunk =
-    "@@ -4,10 +4,10 @@\n"
+    "@@ -4,10 +4,10 @@   TForm1 = class(TForm)\n"
     " \r\n"
     " type\r\n"
     "   TForm1 = class(TForm)\r\n"
@@ -302,33 +360,40 @@ const std::string kTypicalDiffHunk =
 TEST_F(QuorvelSortTest, CheckOverManyUnitsReportsInTheirOrder) {
   std::vector<std::string> args = {"--check"};
   std::string out, err;
+  size_t failed = 0, not_sorted = 0;
   for (int k = 0; k < 600; ++k) {
     const std::string name = "U" + std::to_string(k) + ".pas";
     args.push_back(name);
     if (k % 7 == 3) {
       err += "quorvel-sort: Cannot open file " + name + ": No such file or directory.\n";
+      ++failed;
       continue;
     }
     WriteBytes(dir_.File(name), k % 3 == 0 ? kTypicalUnit : kTypicalUnitSorted);
     if (k % 3 == 0) out += name + ": not sorted\n";
+    not_sorted += k % 3 == 0;
   }
   ProgramResult r = SortHere(args);
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.err, err + std::to_string(not_sorted) + " units not in order, " +
+                       std::to_string(600 - failed - not_sorted) + " in order, " +
+                       std::to_string(failed) + " failed\n");
 
   // The same through --diff: each unit's diff whole, in order.
   std::vector<std::string> some = {"--diff", "U0.pas", "U1.pas", "U3.pas", "U6.pas"};
   r = SortHere(some);
   EXPECT_EQ(r.out, "--- U0.pas\n+++ U0.pas\n" + kTypicalDiffHunk + "--- U6.pas\n+++ U6.pas\n" +
                        kTypicalDiffHunk);
-  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file U3.pas: No such file or directory.\n");
+  EXPECT_EQ(r.err,
+            "quorvel-sort: Cannot open file U3.pas: No such file or directory.\n"
+            "2 units would change, 1 would not, 1 failed\n");
 }
 
 TEST_F(QuorvelSortTest, DiffShowsWhatSortingWouldChange) {
   ProgramResult r = SortHere({"--diff", "Unsorted.pas", "Sorted.pas", "Plain.pas"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "1 unit would change, 1 would not, 1 without a declaration block\n");
   EXPECT_EQ(r.out, "--- Unsorted.pas\n+++ Unsorted.pas\n" + kTypicalDiffHunk);
   EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnit);
   EXPECT_EQ(dir_.Names().size(), 3u);
@@ -395,7 +460,14 @@ TEST_P(StdinTest, FiltersStandardInput) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StdinTest,
     ::testing::Values(
-        StdinCase{"Sorts", {"-"}, WithLineEnds(kTypicalUnit, "\n"), 0, kTypicalUnitSorted, ""},
+        StdinCase{"Sorts",
+                  {"-"},
+                  WithLineEnds(kTypicalUnit, "\n"),
+                  0,
+                  WithLineEnds(kTypicalUnitSorted, "\n"),
+                  ""},
+        StdinCase{
+            "Crlf", {"--crlf", "-"}, WithLineEnds(kTypicalUnit, "\n"), 0, kTypicalUnitSorted, ""},
         StdinCase{"KeepsLineEnds",
                   {"--keep-line-ends", "-"},
                   WithLineEnds(kTypicalUnit, "\n"),
@@ -455,7 +527,7 @@ TEST_F(QuorvelSortTest, WalksDirectoriesForUnits) {
   ProgramResult r =
       SortHere({"--check", "--exclude", "gen", "--exclude=*_TLB.pas", "tree", "tree/sub/"});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "5 units not in order\n");
   EXPECT_EQ(r.out,
             "tree/A.pas: not sorted\ntree/C.Dpr: not sorted\ntree/b.PP: not sorted\n"
             "tree/sub/D.PAS: not sorted\ntree/sub/D.PAS: not sorted\n");
@@ -497,8 +569,8 @@ TEST_F(QuorvelSortTest, WritesOneBackupPerCall) {
   WriteBytes(dir_.File("Linked.pas"), other);
   ASSERT_EQ(::link(dir_.File("Linked.pas").c_str(), dir_.File("Link.pas").c_str()), 0);
   std::filesystem::create_symlink("Unit1.pas", dir_.File("Symlink.pas"));
-  ProgramResult r = SortHere({"Unsorted.pas", "Unsorted.pas", "Unit1.pas", "Unit1.PAS",
-                              "Symlink.pas", "Linked.pas", "./Link.pas"});
+  ProgramResult r = SortHere({"--like-window", "Unsorted.pas", "Unsorted.pas", "Unit1.pas",
+                              "Unit1.PAS", "Symlink.pas", "Linked.pas", "./Link.pas"});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "Unsorted.pas: sorted\nUnit1.pas: sorted\n");
   EXPECT_EQ(r.err,
@@ -509,7 +581,8 @@ TEST_F(QuorvelSortTest, WritesOneBackupPerCall) {
             "quorvel-sort: Cannot back up Symlink.pas: it is the same file as Unit1.pas, backed "
             "up in this run.\n"
             "quorvel-sort: Cannot replace Linked.pas, which has other hard links.\n"
-            "quorvel-sort: Cannot replace ./Link.pas, which has other hard links.\n");
+            "quorvel-sort: Cannot replace ./Link.pas, which has other hard links.\n"
+            "2 units sorted, 5 failed\n");
   EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), kTypicalUnit);
   EXPECT_EQ(ReadBytes(dir_.File("Unit1.BAK")), kTypicalUnit);
   EXPECT_EQ(ReadBytes(dir_.File("Unit1.PAS")), other);
@@ -522,7 +595,7 @@ TEST_F(QuorvelSortTest, WritesOneBackupPerCall) {
 TEST_F(QuorvelSortTest, FailingStandardOutputIsAnError) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--diff", unsorted_},
                                                {"--check", unsorted_},
-                                               {plain_},
+                                               {"-v", plain_},
                                                {"--help"},
                                                {"--version"}}) {
     ProgramSetup setup;
@@ -596,7 +669,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "FILE '-' (standard input) must be the only FILE"},
         UsageCase{"StdinFilenameWithoutStdin",
                   {"--stdin-filename", "U.pas", "Unsorted.pas"},
-                  "option '--stdin-filename' needs FILE '-' (standard input)"}),
+                  "option '--stdin-filename' needs FILE '-' (standard input)"},
+        UsageCase{"BackupAndNoBackup",
+                  {"--no-backup", "--backup", "Unsorted.pas"},
+                  "options '--no-backup' and '--backup' exclude each other"},
+        UsageCase{"CrlfAndKeepLineEnds",
+                  {"--crlf", "Unsorted.pas", "--keep-line-ends"},
+                  "options '--crlf' and '--keep-line-ends' exclude each other"},
+        UsageCase{"LikeWindowAndAChoiceOfItsOwn",
+                  {"--class=TFrame", "--like-window", "Unsorted.pas"},
+                  "options '--class' and '--like-window' exclude each other"},
+        UsageCase{"QuietAndVerbose",
+                  {"-q", "-v", "Unsorted.pas"},
+                  "options '--quiet' and '--verbose' exclude each other"},
+        UsageCase{"BadColor",
+                  {"--diff", "--color=sometimes", "Unsorted.pas"},
+                  "option '--color' takes auto, always or never, not 'sometimes'"},
+        UsageCase{"BadContext",
+                  {"--diff", "-U", "three", "Unsorted.pas"},
+                  "option '--unified' takes a number of lines, not 'three'"},
+        UsageCase{"ContextWithoutValue",
+                  {"Unsorted.pas", "-U"},
+                  "option '--unified' requires an argument"},
+        UsageCase{"BadShell",
+                  {"--completion=tcsh"},
+                  "option '--completion' takes bash, zsh or fish, not 'tcsh'"}),
     testing::CaseName());
 
 TEST_F(QuorvelSortTest, OptionsMayFollowFilesAndDashDashEndsThem) {
@@ -609,8 +706,7 @@ TEST_F(QuorvelSortTest, HelpReadsLikeASynopsisWithinEightyColumns) {
   ProgramResult help = QuorvelSort({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.substr(0, 74),
-            "Usage: quorvel-sort [--check] [--diff] [--keep-line-ends] [--no-backup]\n  ");
+  EXPECT_EQ(help.out.substr(0, 47), "Usage: quorvel-sort [OPTION]... FILE...\n       ");
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_EQ(QuorvelSort({"-h"}).out, help.out);
@@ -618,6 +714,165 @@ TEST_F(QuorvelSortTest, HelpReadsLikeASynopsisWithinEightyColumns) {
   ProgramResult version = QuorvelSort({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "quorvel-sort " QUORVEL_VERSION "\n");
+}
+
+// --diff as git's: hunk headers with the class line, -U, colours, names.
+TEST_F(QuorvelSortTest, DiffTakesContextAndColorAsGitDoes) {
+  ProgramResult r = SortHere({"--diff", "-U1", "Unsorted.pas"});
+  EXPECT_EQ(r.out,
+            "--- Unsorted.pas\n+++ Unsorted.pas\n"
+            "@@ -6,6 +6,6 @@   TForm1 = class(TForm)\n"
+            "   TForm1 = class(TForm)\r\n"
+            "-    Edit1: TEdit;\r\n"
+            "+    bevel1: TBevel;\r\n"
+            "     Button1: TButton;\r\n"
+            "+    Edit1: TEdit;\r\n"
+            "     Label1: TLabel;\r\n"
+            "-    bevel1: TBevel;\r\n"
+            "     procedure Button1Click(Sender: TObject);\r\n");
+  r = SortHere({"--diff", "--unified=0", "--color", "Unsorted.pas"});
+  EXPECT_EQ(r.out,
+            "\033[1m--- Unsorted.pas\033[m\n\033[1m+++ Unsorted.pas\033[m\n"
+            "\033[36m@@ -7 +7 @@\033[m   TForm1 = class(TForm)\n"
+            "\033[31m-    Edit1: TEdit;\033[m\r\n"
+            "\033[32m+    bevel1: TBevel;\033[m\r\n"
+            "\033[36m@@ -8,0 +9 @@\033[m   TForm1 = class(TForm)\n"
+            "\033[32m+    Edit1: TEdit;\033[m\r\n"
+            "\033[36m@@ -10 +10,0 @@\033[m   TForm1 = class(TForm)\n"
+            "\033[31m-    bevel1: TBevel;\033[m\r\n");
+  // auto: not on a terminal, whatever NO_COLOR says.
+  for (const char* when : {"--color=auto", "--color=never"}) {
+    EXPECT_EQ(SortHere({"--diff", when, "Unsorted.pas"}).out,
+              "--- Unsorted.pas\n+++ Unsorted.pas\n" + kTypicalDiffHunk);
+  }
+}
+
+TEST_F(QuorvelSortTest, PatchAppliesTheDiffOfNamesWithBlanksAtTheirEnds) {
+  for (const char* name : {" Unit1.pas", "Unit1.pas ", " Unit 1.pas "}) {
+    WriteBytes(dir_.File(name), kTypicalUnit);
+    WriteBytes(dir_.File("Unit1.pas"), kTypicalUnit);
+    ProgramResult r = SortHere({"--diff", name});
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    EXPECT_EQ(r.out.substr(0, r.out.find("@@")), "--- " + quoted + "\t\n+++ " + quoted + "\t\n");
+    Patch(dir_.path().string(), r.out);
+    EXPECT_EQ(ReadBytes(dir_.File(name)), kTypicalUnitSorted) << name;
+    EXPECT_EQ(ReadBytes(dir_.File("Unit1.pas")), kTypicalUnit) << name;
+    std::filesystem::remove(dir_.File(name));
+  }
+}
+
+// Which walks leave what out: --exclude by name or by path from the folder
+// named, however it was written; a project file's globs from its folder.
+struct ExcludeCase {
+  const char* name;
+  std::vector<std::string> args;  // run in tree/
+  std::string project_file;       // tree/quorvel.toml, if any
+  std::string out;
+};
+
+class ExcludeTest : public QuorvelSortTest, public ::testing::WithParamInterface<ExcludeCase> {
+ protected:
+  void SetUp() override {
+    QuorvelSortTest::SetUp();
+    for (const char* unit :
+         {"A.pas", "src/B.pas", "src/gen/G.pas", "src/ThirdParty/T.pas", "lib/ThirdParty/L.pas"}) {
+      std::filesystem::create_directories(
+          std::filesystem::path(dir_.File("tree/") + unit).parent_path());
+      WriteBytes(dir_.File("tree/") + unit, kTypicalUnit);
+    }
+    ASSERT_EQ(::mkdir(dir_.File("tree/.git").c_str(), 0755), 0);
+  }
+};
+
+TEST_P(ExcludeTest, LeavesOutWhatMatches) {
+  const ExcludeCase& c = GetParam();
+  if (!c.project_file.empty()) WriteBytes(dir_.File("tree/quorvel.toml"), c.project_file);
+  std::vector<std::string> args = {"--check"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  ProgramSetup setup;
+  setup.directory = dir_.File("tree");
+  ProgramResult r = QuorvelSort(args, setup);
+  EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExcludeTest,
+    ::testing::Values(
+        ExcludeCase{"None",
+                    {"."},
+                    "",
+                    "./A.pas: not sorted\n./lib/ThirdParty/L.pas: not sorted\n"
+                    "./src/B.pas: not sorted\n./src/ThirdParty/T.pas: not sorted\n"
+                    "./src/gen/G.pas: not sorted\n"},
+        ExcludeCase{"ByNameAnywhere",
+                    {"--exclude", "ThirdParty", "."},
+                    "",
+                    "./A.pas: not sorted\n./src/B.pas: not sorted\n./src/gen/G.pas: not sorted\n"},
+        ExcludeCase{"ByPathFromDot",
+                    {"--exclude", "src/ThirdParty", "."},
+                    "",
+                    "./A.pas: not sorted\n./lib/ThirdParty/L.pas: not sorted\n"
+                    "./src/B.pas: not sorted\n./src/gen/G.pas: not sorted\n"},
+        ExcludeCase{"ByPathFromDotSlashSrc",
+                    {"--exclude", "gen", "--exclude", "gen/*", "./src"},
+                    "",
+                    "./src/B.pas: not sorted\n./src/ThirdParty/T.pas: not sorted\n"},
+        ExcludeCase{"ByPathFromSrc",
+                    {"--exclude", "ThirdParty/T.pas", "src"},
+                    "",
+                    "src/B.pas: not sorted\nsrc/gen/G.pas: not sorted\n"},
+        ExcludeCase{"ByPathAsPrinted",
+                    {"--exclude", "src/gen", "src"},
+                    "",
+                    "src/B.pas: not sorted\nsrc/ThirdParty/T.pas: not sorted\n"},
+        ExcludeCase{"NamedUnitNever",
+                    {"--exclude", "*.pas", "src/B.pas", "."},
+                    "",
+                    "src/B.pas: not sorted\n"},
+        ExcludeCase{"ProjectFile",
+                    {"."},
+                    "exclude = [\"src/ThirdParty\", \"G.pas\"]\n",
+                    "./A.pas: not sorted\n./lib/ThirdParty/L.pas: not sorted\n"
+                    "./src/B.pas: not sorted\n"},
+        ExcludeCase{"ProjectFileFromBelow",
+                    {"src"},
+                    "exclude = \"src/ThirdParty\"\n",
+                    "src/B.pas: not sorted\nsrc/gen/G.pas: not sorted\n"},
+        ExcludeCase{"ProjectFileNotForANamedUnit",
+                    {"src/gen/G.pas"},
+                    "exclude = \"src\"\n",
+                    "src/gen/G.pas: not sorted\n"},
+        ExcludeCase{"NoConfig",
+                    {"--no-config", "src"},
+                    "exclude = \"src\"\n",
+                    "src/B.pas: not sorted\nsrc/ThirdParty/T.pas: not sorted\n"
+                    "src/gen/G.pas: not sorted\n"}),
+    testing::CaseName());
+
+// quorvel.toml is looked for up to the project's root only, and obeyed only
+// when the user or root owns it.
+TEST_F(QuorvelSortTest, ProjectFilesAboveTheRootOrOfOthersAreNotObeyed) {
+  const std::string numbers =
+      "  TForm1 = class(TForm)\r\n    Button10: TButton;\r\n    Button2: TButton;\r\n  private\r\n";
+  std::filesystem::create_directories(dir_.File("shared/repo/src"));
+  WriteBytes(dir_.File("shared/quorvel.toml"), "natural = true\n");
+  WriteBytes(dir_.File("shared/repo/src/U.pas"), numbers);
+  EXPECT_EQ(SortHere({"--check", "shared/repo/src/U.pas"}).exit_status, 1) << "obeyed";
+  for (const char* root : {".git", ".hg", ".svn"}) {
+    WriteBytes(dir_.File("shared/repo/") + root, "");
+    EXPECT_EQ(SortHere({"--check", "shared/repo/src/U.pas"}).exit_status, 0) << root;
+    std::filesystem::remove(dir_.File("shared/repo/") + root);
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+  WriteBytes(dir_.File("shared/repo/quorvel.toml"), "natural = true\nexclude = \"src\"\n");
+  ASSERT_EQ(::chown(dir_.File("shared/repo/quorvel.toml").c_str(), 65534, 65534), 0);
+  ProgramResult r = SortHere({"--check", "shared/repo/src/U.pas", "shared/repo"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "shared/repo/src/U.pas: not sorted\nshared/repo/src/U.pas: not sorted\n")
+      << "the natural order of shared/, as if repo/'s file were not there";
+  EXPECT_EQ(r.err, "quorvel-sort: warning: Ignoring project file " +
+                       dir_.File("shared/repo/quorvel.toml") +
+                       ", owned by user 65534, neither you nor root.\n2 units not in order\n");
 }
 
 }  // namespace

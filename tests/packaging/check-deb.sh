@@ -57,7 +57,9 @@ check_package() {
 }
 
 # The command line: the C and C++ runtimes and ICU, nothing else (no Qt).
-check_package quorvel-sort usr/bin/quorvel-sort usr/share/man/man1/quorvel-sort.1.gz
+check_package quorvel-sort usr/bin/quorvel-sort usr/share/man/man1/quorvel-sort.1.gz \
+  usr/share/bash-completion/completions/quorvel-sort usr/share/zsh/vendor-completions/_quorvel-sort \
+  usr/share/fish/vendor_completions.d/quorvel-sort.fish
 grep -Eqx 'libicu[0-9]+' <<<"$depends_names" || fail "quorvel-sort does not depend on ICU"
 unexpected=$(grep -Evx 'libc6|libgcc-s1|libstdc\+\+6|libicu[0-9]+' <<<"$depends_names" || true)
 [ -z "$unexpected" ] || fail "quorvel-sort depends on more than ICU and the runtimes: $unexpected"
@@ -85,7 +87,8 @@ root=$scratch/quorvel-sort
 tool=$root/usr/bin/quorvel-sort
 "$tool" --version | grep -qw -- "$version" || fail "quorvel-sort --version does not show $version"
 
-# It sorts a sample unit in place and keeps a backup.
+# It sorts a sample unit in place, keeping its line ends, with no backup;
+# --like-window as the window does, with a backup and CR LF.
 work=$scratch/work
 mkdir "$work"
 unit=$work/Unit1.pas
@@ -95,6 +98,13 @@ printf '%s\n' "unit Unit1;" "interface" "type" "  TForm1 = class(TForm)" \
 cp "$unit" "$work/original"
 out=$(cd "$work" && "$tool" Unit1.pas 2>&1) || fail "quorvel-sort exited with $?: $out"
 [ "$out" = "Unit1.pas: sorted" ] || fail "quorvel-sort printed '$out'"
+[ ! -e "$work/Unit1.BAK" ] || fail "quorvel-sort wrote a backup by default"
+diff <(sed -e 4q "$work/original"; printf '    Button1: TButton;\n    Edit1: TEdit;\n';
+       sed -e 1,6d "$work/original") "$unit" >/dev/null ||
+  fail "the unit is not sorted with its line ends kept: $(od -c "$unit" | head -20)"
+cp "$work/original" "$unit"
+out=$(cd "$work" && "$tool" --like-window Unit1.pas 2>&1) || fail "quorvel-sort exited with $?: $out"
+[ "$out" = "Unit1.pas: sorted" ] || fail "quorvel-sort --like-window printed '$out'"
 crlf() { sed 's/$/\r/' "$1"; }
 diff <(crlf "$work/original") "$work/Unit1.BAK" >/dev/null ||
   fail "the backup Unit1.BAK is not the unit as read, with CR LF line ends"

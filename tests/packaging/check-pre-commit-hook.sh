@@ -79,7 +79,7 @@ quorvel-sort)
   run_hook pre-commit try-repo "$hooks" quorvel-sort --all-files
   [ $status -eq 1 ] || fail "the hook exited with $status, not 1, after sorting Unsorted.PAS"
   grep -qx -- '- files were modified by this hook' <<<"$out" || fail "pre-commit saw no change"
-  for line in 'Unsorted.PAS: sorted' 'Crlf.pp: sorted' 'Sorted.pas: already sorted'; do
+  for line in 'Unsorted.PAS: sorted' 'Crlf.pp: sorted' '2 units sorted, 1 left as they were'; do
     grep -qx -- "$line" <<<"$out" || fail "the hook did not print '$line'"
   done
   # Each unit sorted with its own line ends, the last line still without one.

@@ -1,0 +1,235 @@
+// quorvel-sort's options, and the texts made from them: --help and the
+// shell completions.
+#include "cli/option_table.h"
+
+#include <sstream>
+
+namespace quorvel {
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"check", 0, nullptr, false, Completes::kNothing, nullptr,
+     "write nothing; name each unit whose block is not in order, and exit with 1 if there is "
+     "one"},
+    {"diff", 0, nullptr, false, Completes::kNothing, nullptr,
+     "write nothing; print a unified diff of what sorting would change (with --check, also exit "
+     "with 1)"},
+    {"color", 0, "WHEN", true, Completes::kWords, "auto always never",
+     "colour the diff: auto (on a terminal, unless NO_COLOR is set; the default), always (also "
+     "with no WHEN) or never"},
+    {"unified", 'U', "N", false, Completes::kNothing, nullptr,
+     "show N lines of context around each change of the diff (3 by default)"},
+    {"quiet", 'q', nullptr, false, Completes::kNothing, nullptr, "print errors only"},
+    {"verbose", 'v', nullptr, false, Completes::kNothing, nullptr,
+     "name every unit, also those left as they were"},
+    {"backup", 0, nullptr, false, Completes::kNothing, nullptr,
+     "write a backup of each unit sorted (its name with the last three characters replaced by "
+     "BAK), as the window does"},
+    {"no-backup", 0, nullptr, false, Completes::kNothing, nullptr, "write no backup (the default)"},
+    {"crlf", 0, nullptr, false, Completes::kNothing, nullptr,
+     "end every line with CR LF, as the window does"},
+    {"keep-line-ends", 0, nullptr, false, Completes::kNothing, nullptr,
+     "keep each line's own line end and every byte outside the moved lines (the default)"},
+    {"like-window", 0, nullptr, false, Completes::kNothing, nullptr,
+     "sort as the window's OK does: by the class(TForm) line only, with CR LF, the backup, and "
+     "a unit in order rewritten too; reads no project file"},
+    {"natural", 0, nullptr, false, Completes::kNothing, nullptr,
+     "compare runs of digits by their value (Button2 before Button10)"},
+    {"no-natural", 0, nullptr, false, Completes::kNothing, nullptr,
+     "compare digits one by one (the default)"},
+    {"form-file", 0, nullptr, false, Completes::kNothing, nullptr,
+     "sort the class that the form file beside the unit (.dfm, .lfm, .fmx, .xfm) names (the "
+     "default)"},
+    {"no-form-file", 0, nullptr, false, Completes::kNothing, nullptr,
+     "read no form file; sort by the class(TForm) line"},
+    {"class", 0, "NAME", false, Completes::kNothing, nullptr,
+     "sort the first class derived from NAME (may be given more than once)"},
+    {"no-config", 0, nullptr, false, Completes::kNothing, nullptr,
+     "read no project file (quorvel.toml)"},
+    {"exclude", 0, "GLOB", false, Completes::kNothing, nullptr,
+     "leave out of a directory's walk what matches GLOB by name, or by its path from that "
+     "directory (may be given more than once)"},
+    {"stdin-filename", 0, "NAME", false, Completes::kFiles, nullptr,
+     "the name standard input goes by in messages and diffs, and for its project and form file"},
+    {"completion", 0, "SHELL", false, Completes::kWords, "bash zsh fish",
+     "print a completion script for SHELL (bash, zsh or fish) and exit"},
+    {"help", 'h', nullptr, false, Completes::kNothing, nullptr, "print this help and exit"},
+    {"version", 0, nullptr, false, Completes::kNothing, nullptr, "print the version and exit"},
+};
+
+// The help column: an option's text starts here.
+constexpr size_t kHelpColumn = 24;
+constexpr size_t kWidth = 80;
+
+// "-U, --unified=N" or "    --check": how --help names `o`.
+std::string Spelling(const OptionSpec& o) {
+  std::string s = o.short_name ? std::string("-") + o.short_name + ", " : std::string("    ");
+  s += std::string("--") + o.name;
+  if (o.value)
+    s += o.optional_value ? std::string("[=") + o.value + "]" : std::string("=") + o.value;
+  return s;
+}
+
+// `text` broken into lines of at most kWidth columns, each but the first
+// indented to kHelpColumn, after `first` (already that wide, or wider and
+// then on a line of its own).
+std::string Wrapped(std::string first, const std::string& text) {
+  std::string out;
+  std::string line = std::move(first);
+  if (line.size() + 2 > kHelpColumn) {
+    out += line + "\n";
+    line.clear();
+  }
+  line.resize(kHelpColumn, ' ');
+  std::istringstream words(text);
+  bool fresh = true;
+  for (std::string word; words >> word;) {
+    if (!fresh && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line = std::string(kHelpColumn, ' ');
+      fresh = true;
+    }
+    line += (fresh ? "" : " ") + word;
+    fresh = false;
+  }
+  return out + line + "\n";
+}
+
+// `text` in single quotes for a shell.
+std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string BashScript() {
+  std::string words, files, none, optional_words, required_words;
+  for (const OptionSpec& o : kOptions) {
+    const std::string name = std::string("--") + o.name;
+    words += " " + name;
+    if (o.short_name) words += std::string(" -") + o.short_name;
+    if (!o.value) continue;
+    if (o.optional_value) {
+      words += " " + name + "=";
+      optional_words += "      " + name + ") COMPREPLY=($(compgen -W " + Quoted(o.choices) +
+                        " -- \"$cur\")) ;;\n";
+      continue;
+    }
+    std::string names = name + (o.short_name ? std::string("|-") + o.short_name : "");
+    if (o.completes == Completes::kWords) {
+      required_words += "    " + names + ")\n      COMPREPLY=($(compgen -W " + Quoted(o.choices) +
+                        " -- \"$cur\"))\n      return ;;\n";
+    } else if (o.completes == Completes::kFiles) {
+      files += (files.empty() ? "" : "|") + names;
+    } else {
+      none += (none.empty() ? "" : "|") + names;
+    }
+  }
+  std::string s =
+      "# bash completion for quorvel-sort, made from its option table.\n"
+      "_quorvel_sort() {\n"
+      "  local cur prev words cword split\n"
+      "  _init_completion -s || return\n"
+      "  case $prev in\n" +
+      required_words + "    " + files + ")\n      _filedir\n      return ;;\n    " + none +
+      ")\n      return ;;\n" + "  esac\n" + "  if $split; then\n    case $prev in\n" +
+      optional_words + "    esac\n    return\n  fi\n" +
+      "  if [[ $cur == -* ]]; then\n"
+      "    COMPREPLY=($(compgen -W " +
+      Quoted(words.substr(1)) +
+      " -- \"$cur\"))\n"
+      "    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
+      "    return\n"
+      "  fi\n"
+      "  _filedir '@([pP][aA][sS]|[pP][pP]|[dD][pP][rR])'\n"
+      "}\n"
+      "complete -F _quorvel_sort quorvel-sort\n";
+  return s;
+}
+
+// `text` for the inside of a zsh _arguments description: [ ] and : escaped.
+std::string ZshText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '[' || c == ']' || c == ':' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string ZshScript() {
+  std::string s =
+      "#compdef quorvel-sort\n"
+      "# zsh completion for quorvel-sort, made from its option table.\n"
+      "_arguments -s -S \\\n";
+  for (const OptionSpec& o : kOptions) {
+    std::string value;
+    if (o.value) {
+      value = std::string(":") + o.value + ":";
+      if (o.completes == Completes::kWords) value += std::string("(") + o.choices + ")";
+      if (o.completes == Completes::kFiles) value += "_files";
+      if (o.completes == Completes::kNothing) value += " ";
+    }
+    const std::string help = "[" + ZshText(o.help) + "]";
+    const std::string name = std::string("--") + o.name;
+    const std::string suffix = o.value ? (o.optional_value ? "=-" : "=") : "";
+    if (o.short_name) {
+      const std::string short_name = std::string("-") + o.short_name;
+      s += "  " + Quoted("(" + short_name + " " + name + ")" + short_name + help + value) + " \\\n";
+      s += "  " + Quoted("(" + short_name + " " + name + ")" + name + suffix + help + value) +
+           " \\\n";
+    } else {
+      s += "  " + Quoted(name + suffix + help + value) + " \\\n";
+    }
+  }
+  s += "  " + Quoted("*:unit or folder:_files -g \"*.(#i)(pas|pp|dpr)(-.)\"") + "\n";
+  return s;
+}
+
+std::string FishScript() {
+  std::string s = "# fish completion for quorvel-sort, made from its option table.\n";
+  for (const OptionSpec& o : kOptions) {
+    s += "complete -c quorvel-sort";
+    if (o.short_name) s += std::string(" -s ") + o.short_name;
+    s += std::string(" -l ") + o.name;
+    if (o.value && !o.optional_value) s += o.completes == Completes::kFiles ? " -r -F" : " -x";
+    if (o.completes == Completes::kWords) {
+      s += (o.optional_value ? " -f -a " : " -a ") + Quoted(o.choices);
+    }
+    s += " -d " + Quoted(o.help) + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> Options() { return kOptions; }
+
+std::string HelpText() {
+  std::string text = R"(Usage: quorvel-sort [OPTION]... FILE...
+       quorvel-sort [OPTION]... [--stdin-filename NAME] -
+       quorvel-sort --help | --version
+
+Sort the component declaration lines of Delphi form units without regard to
+case, in place. Each line keeps its own line end, no backup is written, and a
+unit that sorting would not change is not written. The block sorted is that of
+the class the form file beside the unit names, else of the class(TForm) line.
+A FILE that is a directory is searched for .pas, .pp and .dpr units. FILE -
+reads one unit from standard input and writes it, sorted, to standard output.
+Printed are the units changed, errors, warnings, and a summary on standard
+error when more than one unit was looked at.
+
+)";
+  for (const OptionSpec& o : kOptions) text += Wrapped("  " + Spelling(o), o.help);
+  text += "\nExit status: 0 all is well; 1 --check found a unit out of order; 2 an error.\n";
+  return text;
+}
+
+std::string CompletionScript(const std::string& shell) {
+  if (shell == "bash") return BashScript();
+  if (shell == "zsh") return ZshScript();
+  if (shell == "fish") return FishScript();
+  return "";
+}
+
+}  // namespace quorvel
