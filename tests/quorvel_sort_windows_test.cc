@@ -24,7 +24,7 @@ TEST(QuorvelSortWindowsTest, TakesNamesInAnyScriptAndPrintsThemAsUtf8) {
   EXPECT_EQ(check.exit_status, 1);
   EXPECT_EQ(check.out, unsorted + ": not sorted\n");
 
-  testing::ProgramResult r = testing::RunProgram(QUORVEL_SORT_PATH, {unit});
+  testing::ProgramResult r = testing::RunProgram(QUORVEL_SORT_PATH, {"--backup", unit});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out, unit + ": sorted\n");
   EXPECT_EQ(r.err, "");
@@ -41,7 +41,7 @@ TEST(QuorvelSortWindowsTest, FindsFormAndProjectFilesInAFolderOfAnyScript) {
     WriteBytes(folder + "\\" + name, ReadBytes(std::string(QUORVEL_FORM_SAMPLES) + "/" + name));
   }
   WriteBytes(folder + "\\quorvel.toml", "form-file = true\n");
-  testing::ProgramResult r = testing::RunProgram(QUORVEL_SORT_PATH, {folder});
+  testing::ProgramResult r = testing::RunProgram(QUORVEL_SORT_PATH, {"--backup", folder});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out, folder + "\\AddressFrame.pas: sorted\n");
   EXPECT_EQ(r.err, "");

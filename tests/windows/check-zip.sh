@@ -14,7 +14,9 @@ top=quorvel-$version-win64
 expected="$top/LICENSE.txt
 $top/README.md
 $top/doc/quorvel-sort.1.html
-$top/quorvel-sort.exe"
+$top/doc/quorvel.1.html
+$top/quorvel-sort.exe
+$top/quorvel.exe"
 listed=$(unzip -Z1 "$zip")
 [ "$listed" = "$expected" ] || fail "the zip holds:
 $listed
@@ -36,6 +38,9 @@ for dll in $dlls; do
 done
 
 grep -q -- '--check' "$work/$top/doc/quorvel-sort.1.html" || fail "the manual page lacks --check"
+for program in quorvel-sort.exe quorvel.exe; do
+  ! "$objdump" -h "$work/$top/$program" | grep -q '\.debug' || fail "$program is not stripped"
+done
 
 cd "$work"
 printf '%s\r\n' 'unit Unit1;' 'type' '  TForm1 = class(TForm)' '    Edit1: TEdit;' \
@@ -46,6 +51,11 @@ printf '%s\r\n' 'unit Unit1;' 'type' '  TForm1 = class(TForm)' '    Button1: TBu
 out=$("${wine_run[@]}" "$exe" Unit1.pas)
 [ "$out" = "Unit1.pas: sorted" ] || fail "quorvel-sort.exe printed: $out"
 cmp -s Unit1.pas expected.pas || fail "the unit was not sorted as expected"
+[ ! -e Unit1.BAK ] || fail "quorvel-sort.exe wrote a backup by default"
+cp expected.BAK Unit1.pas
+out=$("${wine_run[@]}" "$exe" --like-window Unit1.pas)
+[ "$out" = "Unit1.pas: sorted" ] || fail "quorvel-sort.exe --like-window printed: $out"
+cmp -s Unit1.pas expected.pas || fail "the unit was not sorted as expected with --like-window"
 cmp -s Unit1.BAK expected.BAK || fail "the backup is not the unit as read"
 version_out=$("${wine_run[@]}" "$exe" --version)
 [ "$version_out" = "quorvel-sort $version" ] || fail "--version printed: $version_out"
