@@ -9,6 +9,7 @@ CMAKE_FLAGS ?=
 
 DEPS_BUILD = build window
 DEPS_TEST = build window test package bench windows
+DEPS_CHECK = build window test package bench
 DEPS_PACKAGE = build window package
 DEPS_BENCH = build window bench windows
 DEPS_FUZZ = build fuzz
@@ -47,7 +48,7 @@ WINDOWS_MSI = $(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.msi
 windows_msi_test = tests/ui/win32/msi-test ui/win32/wine-window $(WINDOWS_BUILD)/wine-msi \
   $(WINDOWS_MSI) examples/Unit1.pas $(BUILD)/cli/quorvel-sort
 
-.PHONY: all deps build test tsan run install bench fuzz screenshot package clean windows \
+.PHONY: all deps build check test tsan run install bench fuzz screenshot package clean windows \
   windows-screenshot windows-package
 
 all: build
@@ -59,6 +60,16 @@ build:
 	@scripts/install-deps $(DEPS_BUILD)
 	@$(call configure,$(no_tests_at_first))
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The quick loop: the Linux build and its tests, without the slow ones (the
+# Debian package, the formatting check, interruptions of 200 MB units, the
+# window under Xvfb, the bench's smoke run), ThreadSanitizer and Windows.
+CHECK_SKIPS = ^packaging\.(deb|clang-format)$$|^window\.xvfb|^Signals/Interrupted|^bench\.
+check:
+	@scripts/install-deps $(DEPS_CHECK)
+	@$(call configure,-DQUORVEL_BUILD_TESTS=ON)
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(CHECK_SKIPS)'
 
 test:
 	@scripts/install-deps $(DEPS_TEST)
