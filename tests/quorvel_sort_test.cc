@@ -152,8 +152,12 @@ TEST_P(WriteTest, WritesOnlyWhatItShould) {
   // A backup only for a unit written.
   EXPECT_EQ(std::filesystem::exists(dir_.File("Sorted.BAK")), c.backup && c.rewritten);
   EXPECT_EQ(std::filesystem::exists(dir_.File("Unsorted.BAK")), c.backup);
-  if (c.backup && c.rewritten) EXPECT_EQ(ReadBytes(dir_.File("Sorted.BAK")), kTypicalUnitSorted);
-  if (c.backup) EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), kTypicalUnit);
+  if (c.backup && c.rewritten) {
+    EXPECT_EQ(ReadBytes(dir_.File("Sorted.BAK")), kTypicalUnitSorted);
+  }
+  if (c.backup) {
+    EXPECT_EQ(ReadBytes(dir_.File("Unsorted.BAK")), kTypicalUnit);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
