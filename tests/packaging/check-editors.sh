@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Usage: check-editors.sh SOURCE_DIR PROGRAM_DIR
+# The editor recipes of README.md, taken from it as written, run in the real
+# editors (Neovim headless, Emacs in batch) with PROGRAM_DIR's quorvel-sort
+# first on PATH: each unit comes back sorted with its own line ends; an error
+# leaves the buffer as it was and shows the message; a warning stays out of
+# the buffer.
+set -euo pipefail
+source_dir=$(realpath "$1") program_dir=$(realpath "$2")
+fail() { echo "FAIL: $*" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export PATH=$program_dir:$PATH HOME=$scratch
+
+# block LANG: the README's code block in LANG.
+block() {
+  awk -v lang="$1" '$0 == "```" lang { inside = 1; next } inside && /^```$/ { exit } inside' \
+    "$source_dir/README.md"
+}
+block lua >"$scratch/init.lua"
+block elisp >"$scratch/init.el"
+[ -s "$scratch/init.lua" ] && [ -s "$scratch/init.el" ] || fail "README.md lacks a lua or elisp block"
+
+# unit NAME END LINE...: a unit whose block holds LINE..., each line ended by END.
+unit() {
+  local name=$1 end=$2
+  shift 2
+  { printf "%s$end" 'unit U;' 'type' '  TForm1 = class(TForm)'
+    printf "    %s: TButton;$end" "$@"
+    printf "%s$end" '  private' '  end;' 'end.'; } >"$scratch/$name"
+}
+in_neovim() {
+  (cd "$scratch" && timeout 60 nvim --headless --clean -u init.lua "$1" -c write -c 'qall!' 2>&1)
+}
+in_emacs() {
+  (cd "$scratch" && timeout 60 emacs --batch -Q -l init.el \
+    --eval "(progn (find-file \"$1\") (quorvel-sort-buffer) (save-buffer))" 2>&1)
+}
+for editor in in_neovim in_emacs; do
+  for end in '\r\n' '\n'; do
+    unit Unit1.pas "$end" Edit1 Button1 Label1
+    unit expected "$end" Button1 Edit1 Label1
+    out=$($editor Unit1.pas)
+    cmp -s "$scratch/Unit1.pas" "$scratch/expected" ||
+      fail "$editor with line ends $end: $(od -c "$scratch/Unit1.pas" | head)"$'\n'"$out"
+  done
+  # A warning (the form file is a folder) stays out of the buffer.
+  mkdir "$scratch/Unit1.lfm"
+  unit Unit1.pas '\n' Edit1 Button1
+  unit expected '\n' Button1 Edit1
+  out=$($editor Unit1.pas)
+  cmp -s "$scratch/Unit1.pas" "$scratch/expected" || fail "$editor with a warning:"$'\n'"$out"
+  rmdir "$scratch/Unit1.lfm"
+  # An error: the buffer is saved as it was, and the message shows.
+  unit Unit1.pas '\n' Edit1 Button1
+  printf '\032text\n' >>"$scratch/Unit1.pas"
+  cp "$scratch/Unit1.pas" "$scratch/expected"
+  out=$($editor Unit1.pas)
+  cmp -s "$scratch/Unit1.pas" "$scratch/expected" || fail "$editor changed a unit it could not sort"
+  grep -q "quorvel-sort: Text after end-of-file mark in .*Unit1.pas\." <<<"$out" ||
+    fail "$editor showed no error:"$'\n'"$out"
+done
+echo "ok"
