@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ascii_collation.h"
 #include "backup_name.h"
 #include "block_locator.h"
 #include "error.h"
@@ -63,7 +62,7 @@ void SortRun::SortBlock(const SortOptions& options) {
   // Text beyond ASCII, or the natural order, may need ICU, whose collator
   // takes about as long to open as the block to be found: it opens
   // meanwhile. Any failure is left for the sort to meet.
-  const bool ascii = IsAscii(Source());
+  const bool ascii = IsAsciiText(Source());
   const TextEncoding encoding = ascii ? TextEncoding::kUtf8 : DetectEncoding(lines_.Lines());
   if (!ascii || options.natural) {
     icu_opened_ = Later([natural = options.natural] {

@@ -2,11 +2,14 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "ascii_collation.h"
+#include "parallel.h"
 
 namespace quorvel {
 namespace {
@@ -67,6 +70,33 @@ bool IsValidUtf8(std::string_view text) {
 
 namespace {
 
+// Bytes of text a piece of work reads.
+constexpr size_t kTextPiece = size_t{1} << 16;
+
+// True when check(piece) holds for each piece of text, the pieces read on
+// several threads when there are many; each piece but the first starts
+// where `starts_piece` allows, at most 3 bytes after its nominal start.
+template <typename Check, typename StartsPiece>
+bool AllPieces(std::string_view text, const Check& check, const StartsPiece& starts_piece) {
+  const size_t pieces = (text.size() + kTextPiece - 1) / kTextPiece;
+  const auto start = [&](size_t k) {
+    size_t at = std::min(k * kTextPiece, text.size());
+    for (size_t moved = 0; k > 0 && at < text.size() && moved < 3 && !starts_piece(text[at]);
+         ++moved) {
+      ++at;
+    }
+    return at;
+  };
+  std::atomic<bool> all{true};
+  parallel::ForEach(pieces, text.size(), [&](size_t k) {
+    if (!all.load(std::memory_order_relaxed)) return;
+    const size_t begin = start(k);
+    const size_t end = k + 1 < pieces ? start(k + 1) : text.size();
+    if (!check(text.substr(begin, end - begin))) all.store(false, std::memory_order_relaxed);
+  });
+  return all.load();
+}
+
 // True when each line starts at most two bytes (a line end) after the one
 // before it ends, so that together they span one stretch of memory whose
 // other bytes are line ends.
@@ -80,13 +110,27 @@ bool SpanOneText(LineSpan lines) {
 
 }  // namespace
 
+bool IsAsciiText(std::string_view text) {
+  return AllPieces(
+      text, [](std::string_view piece) { return IsAscii(piece); }, [](char) { return true; });
+}
+
+bool IsValidUtf8Text(std::string_view text) {
+  // A piece starts where a character may: not on a continuation byte. Four
+  // of those in a row are invalid wherever they stand.
+  return AllPieces(
+      text, [](std::string_view piece) { return IsValidUtf8(piece); },
+      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
 TextEncoding DetectEncoding(LineSpan lines) {
   // Most units are ASCII throughout: one pass over their text settles it.
   if (const LineIndex* index = lines.WholeIndex()) {
     // Between its lines, the text holds only line ends, which are ASCII, so
     // it is valid exactly when every line is.
     const std::string_view text = index->text();
-    return IsAscii(text) || IsValidUtf8(text) ? TextEncoding::kUtf8 : TextEncoding::kWindows1252;
+    return IsAsciiText(text) || IsValidUtf8Text(text) ? TextEncoding::kUtf8
+                                                      : TextEncoding::kWindows1252;
   }
   if (!lines.empty() && SpanOneText(lines)) {
     const char* begin = lines.front().data();

@@ -19,6 +19,11 @@ TextEncoding DetectEncoding(LineSpan lines);
 // True when text is well-formed UTF-8 (no surrogates, no overlong forms).
 bool IsValidUtf8(std::string_view text);
 
+// IsAscii and IsValidUtf8 of a whole text, which, when long, is read in
+// pieces on several threads (see parallel.h).
+bool IsAsciiText(std::string_view text);
+bool IsValidUtf8Text(std::string_view text);
+
 // Decodes Windows-1252 to UTF-16. The five bytes it leaves undefined (81 8D
 // 8F 90 9D) become the C1 controls of the same value.
 std::u16string DecodeWindows1252(std::string_view text);

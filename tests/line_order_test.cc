@@ -140,6 +140,30 @@ TEST(TextEncodingTest, DetectsUtf8OnlyWhenEveryLineIsValid) {
   EXPECT_EQ(DetectEncoding(cut), TextEncoding::kWindows1252);
 }
 
+// A long text is read in pieces of 64 KiB on several threads: characters
+// across the pieces' ends are read whole, and a fault anywhere is seen.
+TEST(TextEncodingTest, ReadsLongTextsInPiecesAndMissesNothing) {
+  const size_t end = size_t{1} << 16;  // the first piece's
+  for (const std::string character : {"\xc3\x84", "\xe2\x80\x93", "\xf0\x9f\x98\x80"}) {
+    for (size_t at = end - 4; at <= end + 1; ++at) {
+      std::string text(3 * end, 'a');
+      text.replace(at, character.size(), character);
+      EXPECT_TRUE(IsValidUtf8Text(text)) << character.size() << " bytes at " << at;
+      EXPECT_FALSE(IsAsciiText(text)) << at;
+      text.erase(at + 1, 1);  // cut short
+      EXPECT_FALSE(IsValidUtf8Text(text)) << character.size() << " bytes cut at " << at;
+    }
+  }
+  std::string four(3 * end, 'a');
+  four.replace(end - 2, 4, "\x80\x80\x80\x80");
+  EXPECT_FALSE(IsValidUtf8Text(four));
+  std::string last(3 * end, 'a');
+  EXPECT_TRUE(IsAsciiText(last));
+  last.back() = '\xc4';
+  EXPECT_FALSE(IsAsciiText(last));
+  EXPECT_FALSE(IsValidUtf8Text(last));
+}
+
 // Long ASCII runs are read eight bytes at a time: a character at any place
 // among them, or cut off at the very end, is still seen.
 TEST(TextEncodingTest, SeesEveryCharacterAmongLongAsciiRuns) {
