@@ -108,9 +108,13 @@ std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan>
     const size_t round = std::min(std::max<size_t>(1, parallel::Workers()), pieces.size());
     std::vector<std::string> buffers(round);
     std::vector<char> gathered(round);  // not vector<bool>: written from several threads
+    // Each round gathers on several threads when the text is long, though a
+    // round alone holds too few lines to count as much work.
+    size_t lines = 0;
+    for (const LineSpan& part : parts) lines += part.size();
     for (size_t first = 0; first < pieces.size(); first += round) {
       const size_t count = std::min(round, pieces.size() - first);
-      parallel::ForEach(count, count * kPieceLines,
+      parallel::ForEach(count, lines,
                         [&](size_t k) { gathered[k] = gather(pieces[first + k], buffers[k]); });
       for (size_t k = 0; k < count; ++k) {
         Status status = gathered[k] ? append(buffers[k]) : append_by_line(pieces[first + k]);
