@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "parallel.h"
 
 namespace quorvel {
 namespace {
@@ -75,12 +78,14 @@ size_t CountLineEnds(const char* p, const char* const end) {
   return count;
 }
 
-// Writes to starts[1..] where each line of [text, end) after the first
-// starts, then where the text ends, each shifted left by two bits with the
-// length of the line end before it there, and returns the number of lines.
+// Writes to starts[1..] where each line after a line end in [from, end)
+// starts, and, when `last`, where the text ends after a last line without a
+// line end, each counted from `text`, shifted left by two bits with the
+// length of the line end before it there; returns how many it wrote.
 template <typename Offset>
-size_t FindStarts(const char* const text, const char* const end, Offset* starts) {
-  const char* p = text;
+size_t FindStarts(const char* const text, const char* const from, const char* const end, bool last,
+                  Offset* starts) {
+  const char* p = from;
   const char* start = p;  // of the line being read
   size_t count = 0;
   // Ends the line at the line end `eol`.
@@ -101,8 +106,27 @@ size_t FindStarts(const char* const text, const char* const end, Offset* starts)
 #endif
   for (p = start > p ? start : p; (p = FindLineEnd(p, end)) < end; p = start) end_line(p);
   // A last line without a line end ends with the text.
-  if (start < end) starts[++count] = static_cast<Offset>(static_cast<size_t>(end - text) << 2);
+  if (last && start < end) {
+    starts[++count] = static_cast<Offset>(static_cast<size_t>(end - text) << 2);
+  }
   return count;
+}
+
+// A long text is read in pieces of this many bytes, several at once.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+
+// Where the pieces of [begin, end) start, then `end`: about every
+// kPieceBytes, never between the CR and the LF of a CR LF.
+std::vector<const char*> PieceStarts(const char* const begin, const char* const end) {
+  std::vector<const char*> cuts = {begin};
+  for (size_t at = kPieceBytes; at + kPieceBytes / 2 < static_cast<size_t>(end - begin);
+       at += kPieceBytes) {
+    const char* cut = begin + at;
+    if (cut[-1] == '\r' && cut[0] == '\n') ++cut;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(end);
+  return cuts;
 }
 
 }  // namespace
@@ -110,13 +134,27 @@ size_t FindStarts(const char* const text, const char* const end, Offset* starts)
 LineIndex::LineIndex(std::string_view text, bool wide) : text_(text) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
+  // Each piece's line ends are counted, then their starts found, on
+  // several threads: the pieces' counts say where each piece's go.
+  const std::vector<const char*> cuts = PieceStarts(begin, end);
+  const size_t pieces = cuts.size() - 1;
+  std::vector<size_t> before(pieces + 1, 0);  // line ends before each piece
+  parallel::ForEach(pieces, text.size(),
+                    [&](size_t k) { before[k + 1] = CountLineEnds(cuts[k], cuts[k + 1]); });
+  for (size_t k = 0; k < pieces; ++k) before[k + 1] += before[k];
+  const size_t line_ends = before[pieces];
   // Counting first lets the offsets be allocated once: a line for each line
   // end, one more after the last, and the end of the text.
-  starts_ =
-      IndexArray(CountLineEnds(begin, end) + 2, wide ? UINT64_MAX : std::uint64_t{text.size()} + 1);
+  starts_ = IndexArray(line_ends + 2, wide ? UINT64_MAX : std::uint64_t{text.size()} + 1);
   starts_.Set(0, 0);
-  count_ = starts_.wide() ? FindStarts(begin, end, starts_.Wide())
-                          : FindStarts(begin, end, starts_.Narrow());
+  const auto find = [&](auto* starts) {
+    std::vector<size_t> found(pieces);
+    parallel::ForEach(pieces, text.size(), [&](size_t k) {
+      found[k] = FindStarts(begin, cuts[k], cuts[k + 1], k + 1 == pieces, starts + before[k]);
+    });
+    return before[pieces - 1] + found[pieces - 1];
+  };
+  count_ = starts_.wide() ? find(starts_.Wide()) : find(starts_.Narrow());
 }
 
 }  // namespace quorvel

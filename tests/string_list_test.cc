@@ -103,6 +103,29 @@ TEST(ReadingRulesTest, EndsFallingAnywhereSplitAsTheRulesSay) {
   }
 }
 
+// A long text is split in pieces of 1 MiB on several threads: line ends
+// at and around the pieces' ends, a CR LF across one included, give the
+// lines the rules give, with and without a last line end.
+TEST(ReadingRulesTest, LongTextsSplitInPiecesAsTheRulesSay) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::mt19937 random(17);
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz\r\n\r\n";
+  std::string text(2 * kPiece + kPiece / 2 + 17, 'x');
+  for (char& c : text) c = alphabet[random() % alphabet.size()];
+  for (const std::string around : {"\r\n", "x\r", "\rx", "\nx", "\r\r\n", "\n\r\n", "xx"}) {
+    std::string cut = text;
+    for (size_t at = kPiece; at < cut.size(); at += kPiece)
+      cut.replace(at - 1, around.size(), around);
+    for (const std::string last : {"", "\r"}) {
+      const std::string whole = cut + last;
+      const std::vector<std::string> expected = SplitByHand(whole);
+      ASSERT_EQ(Read(whole), expected)
+          << ::testing::PrintToString(around) << " then " << ::testing::PrintToString(last);
+      ASSERT_EQ(ReadWide(whole), expected) << ::testing::PrintToString(around);
+    }
+  }
+}
+
 TEST(ReadingRulesTest, TextAfterCtrlZIsAnErrorAndNothingIsRead) {
   MemEnv env;
   env.SetFile("u.pas",
