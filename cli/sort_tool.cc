@@ -91,6 +91,13 @@ constexpr size_t kUnitsAtOnce = 256;
 // The line that reports `message` on standard error.
 std::string ErrorLine(const std::string& message) { return "quorvel-sort: " + message + ".\n"; }
 
+// The line that reports what stopped a unit: a refused block's message
+// already starts with the unit and the line, as a compiler's would.
+std::string ErrorLine(const std::exception& e) {
+  if (dynamic_cast<const BlockRefused*>(&e)) return e.what() + std::string(".\n");
+  return ErrorLine(Describe(e));
+}
+
 // Where a piece of a unit's report goes.
 enum class Stream {
   kOut,   // standard output
@@ -117,6 +124,10 @@ struct Turn {
   }
   void Fail(const std::string& message, Stream stream = Stream::kErr) {
     Print(stream, ErrorLine(message));
+    outcome = Outcome::kFailed;
+  }
+  void Fail(const std::exception& e) {
+    Print(Stream::kErr, ErrorLine(e));
     outcome = Outcome::kFailed;
   }
 };
@@ -284,7 +295,9 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
     } catch (const std::exception& e) {
       // The run's own errors, and anything else that stops it, such as
       // running out of memory.
-      report(Describe(e));
+      out.flush();
+      err << ErrorLine(e);
+      status = kExitError;
     }
     ++counts[static_cast<size_t>(outcome)];
     if (outcome == Outcome::kFailed) status = kExitError;
@@ -321,7 +334,7 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
       turn.Print(Stream::kOut, text.str());
     } catch (const std::exception& e) {
       turn.Print(Stream::kOut, text.str());
-      turn.Fail(Describe(e));
+      turn.Fail(e);
     }
   };
   // Prints what `turn` kept.

@@ -1,7 +1,9 @@
 // Fuzzes the sort run in memory: read, scan, sort and write. Whatever the
 // bytes, it must not crash, must keep every line, must leave the lines
 // outside the block alone, must order the block as the comparison does,
-// keeping lines that compare equal in their order, and a second run must
+// keeping lines that compare equal in their order, must move its items
+// (declarations and comments over several lines) whole or refuse the unit
+// with nothing written, and a second run must
 // change nothing. A run whose n-th write fails must leave the unit as it
 // was, the backup old or whole, and no temporary file. A unit that begins like
 // a form file is its own form file, and its class is sought by the form-file
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,17 +126,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t files = env.FileCount();
 
   quorvel::TextExtent extent = quorvel::FindText(contents);
+  const std::vector<std::string_view> before = quorvel::SplitLines(extent.text);
   bool sorted;
   try {
     sorted = quorvel::SortFormUnit(unit, options);
-  } catch (const quorvel::Error&) {
-    // The only refusal possible here; it writes nothing.
-    Check(extent.text_after_mark);
+  } catch (const quorvel::BlockRefused& e) {
+    // A refusal names the unit and a line of it, and writes nothing.
+    const std::string message = e.what();
+    Check(message.starts_with(unit + ":"));
+    const size_t line = std::strtoul(message.c_str() + unit.size() + 1, nullptr, 10);
+    Check(line >= 1 && line <= before.size());
     Check(env.FileCount() == files && env.GetFile(unit) == contents);
     return 0;
+  } catch (const quorvel::Error&) {
+    // Text after the end-of-file mark, which only line ends as read keep.
+    Check(extent.text_after_mark);
+    Check(env.FileCount() == files && env.GetFile(unit) == contents);
+    quorvel::SortOptions kept = options;
+    kept.keep_line_ends = true;
+    kept.backup = false;
+    Check(quorvel::SortFormUnit(unit, kept));
+    const std::string tail = contents.substr(extent.text.size());
+    Check(env.GetFile(unit)->size() == contents.size() && env.GetFile(unit)->ends_with(tail));
+    return 0;
   }
-  Check(!extent.text_after_mark);
-  const std::vector<std::string_view> before = quorvel::SplitLines(extent.text);
   std::optional<quorvel::DeclarationBlock> block = quorvel::FindDeclarationBlock(before);
   if (form_class) {
     MemEnv as_read;
@@ -154,24 +170,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < before.size(); ++i) {
     if (i < block->first || i > block->last) Check(after[i] == before[i]);
   }
-  // In order, and lines that compare equal in the order they were in.
+  // The block is its items, whole, in the order of their first lines, and
+  // items whose first lines compare equal in the order they were in.
   const quorvel::LineOrder order(quorvel::DetectEncoding(before), natural);
-  const std::vector<std::string_view> was(before.begin() + std::ptrdiff_t(block->first),
-                                          before.begin() + std::ptrdiff_t(block->last) + 1);
-  const std::vector<std::string_view> is(after.begin() + std::ptrdiff_t(block->first),
-                                         after.begin() + std::ptrdiff_t(block->last) + 1);
-  for (size_t k = 0; k < is.size();) {
-    size_t end = k + 1;
-    while (end < is.size() && order.Compare(is[k], is[end]) == 0) ++end;
-    if (end < is.size()) Check(order.Compare(is[end - 1], is[end]) < 0);
-    std::vector<std::string_view> equal;
-    for (std::string_view line : was) {
-      if (order.Compare(line, is[k]) == 0) equal.push_back(line);
-    }
-    Check(std::equal(equal.begin(), equal.end(), is.begin() + std::ptrdiff_t(k),
-                     is.begin() + std::ptrdiff_t(end)));
-    k = end;
+  std::vector<size_t> starts = block->items;
+  if (starts.empty()) {
+    for (size_t k = 0; k < block->size(); ++k) starts.push_back(k);
   }
+  Check(starts[0] == 0 && std::is_sorted(starts.begin(), starts.end()) &&
+        starts.back() < block->size());
+  std::vector<std::vector<std::string_view>> items;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] : block->size();
+    Check(starts[k] < end);
+    items.emplace_back(before.begin() + std::ptrdiff_t(block->first + starts[k]),
+                       before.begin() + std::ptrdiff_t(block->first + end));
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [&](const auto& x, const auto& y) { return order.Compare(x[0], y[0]) < 0; });
+  std::vector<std::string_view> expected;
+  for (const auto& item : items) expected.insert(expected.end(), item.begin(), item.end());
+  Check(std::equal(expected.begin(), expected.end(), after.begin() + std::ptrdiff_t(block->first),
+                   after.begin() + std::ptrdiff_t(block->last) + 1));
   std::vector<std::string_view> a(before), b(after);
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());

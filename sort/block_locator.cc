@@ -41,14 +41,14 @@ std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::stri
                                                        LineSpan lines, const SortOptions& options) {
   if (options.form_file) {
     if (std::optional<std::string> name = FormClassBeside(env, unit, options)) {
-      if (std::optional<size_t> class_line = FindClassLine(lines, *name)) {
-        return BlockAfterClassLine(lines, *class_line);
+      if (std::optional<ClassHeader> header = FindClassLine(lines, *name)) {
+        return BlockAfterHeader(lines, *header);
       }
     }
   }
   if (!options.ancestors.empty()) {
-    if (std::optional<size_t> class_line = FindClassLineDerivedFrom(lines, options.ancestors)) {
-      return BlockAfterClassLine(lines, *class_line);
+    if (std::optional<ClassHeader> header = FindClassLineDerivedFrom(lines, options.ancestors)) {
+      return BlockAfterHeader(lines, *header);
     }
   }
   return FindDeclarationBlock(lines);

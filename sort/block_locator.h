@@ -19,7 +19,8 @@ namespace quorvel {
 // - otherwise, with options.ancestors, the block of the first class derived
 //   from one of them (FindClassLineDerivedFrom);
 // - otherwise, and when neither finds its class line, FindDeclarationBlock.
-// A class line once found decides: its block may be nothing. A form file
+// A class line once found decides: its block may be nothing. Throws
+// UnsortableBlock as FindDeclarationBlock does. A form file
 // that cannot be read or holds no header goes to options.warn and is passed
 // over. Reads through `env` only.
 std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::string& unit,

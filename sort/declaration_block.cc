@@ -1,3 +1,5 @@
+// Finds a form unit's declaration block: its class line, or the header of a
+// named class, and the line the block ends before.
 #include "declaration_block.h"
 
 #include <algorithm>
@@ -111,110 +113,135 @@ size_t FindBlockEnd(LineSpan lines, size_t from) {
 
 }  // namespace
 
+namespace {
+
+// Reads the rest of a line after a class header's closing parenthesis; true
+// when the class closes there: `;` comes at once, or the word `end` follows
+// in code.
+bool ClosesClass(PascalLine& line) {
+  PascalToken token;
+  if (!line.Next(token)) return false;
+  bool closes = token.Is(';') || token.IsWord("end");
+  while (line.Next(token)) closes = closes || token.IsWord("end");
+  return closes;
+}
+
+// Reads `line` from `state`, which it leaves at the line's end; true when
+// the line opens the form class: "class(TForm)" stands in `examined` in
+// code, and the class does not close on the line.
+bool OpensFormClass(std::string_view line, std::string_view examined, PascalState& state) {
+  for (size_t at = examined.find(kClassMarker); at != std::string_view::npos;
+       at = examined.find(kClassMarker, at + 1)) {
+    PascalState from = state;
+    PascalLine reader(line, from);
+    PascalToken token;
+    bool in_code = false;
+    while (reader.Next(token)) {
+      if (token.at + token.text.size() <= at) continue;
+      in_code = token.at <= at && token.kind != PascalToken::Kind::kString;
+      break;
+    }
+    if (!in_code) continue;
+    // On to the marker's closing parenthesis, then what follows it.
+    const size_t header_end = at + kClassMarker.size();
+    while (token.at + token.text.size() < header_end && reader.Next(token)) {
+    }
+    const bool closes = ClosesClass(reader);
+    state = from;
+    return !closes;
+  }
+  ReadPascalLine(line, state);
+  return false;
+}
+
+}  // namespace
+
 std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines) {
   // The class line, and no end marker up to it: one there ends the block
   // before it begins. One on the first line of all ends nothing, as it would
   // end the block before line 0.
+  PascalState state;
   size_t class_line = 0;
   for (;; ++class_line) {
     if (class_line == lines.size()) return std::nullopt;
-    const std::string_view examined = lines[class_line].substr(0, kExaminedLength);
+    const std::string_view line = lines[class_line];
+    const std::string_view examined = line.substr(0, kExaminedLength);
     if (class_line > 0 && HoldsEndMarker(examined)) return std::nullopt;
-    if (examined.find(kClassMarker) != std::string_view::npos) break;
+    if (examined.find(kClassMarker) == std::string_view::npos) {
+      ReadPascalLine(line, state);
+    } else if (OpensFormClass(line, examined, state)) {
+      break;
+    }
   }
   // The block ends before the first later line with an end marker or that
   // starts a section of the class.
   const size_t first = class_line + 1;
   const size_t end = FindBlockEnd(lines, first);
   if (end == lines.size() || end < first + 2) return std::nullopt;
-  return DeclarationBlock{first, end - 1};
+  if (!state.AtTop()) throw UnsortableBlock(Unsortable::kHeaderOpen, class_line);
+  DeclarationBlock block{first, end - 1, {}};
+  block.items = ReadItems(lines, first, end - 1, state);
+  return block;
 }
 
 namespace {
 
-// Identifiers may hold letters beyond ASCII: any byte from 0x80 up counts.
-bool IsNameChar(char c) { return IsWordChar(c) || static_cast<unsigned char>(c) >= 0x80; }
-
-// What a class declaration line is made of, consumed from the front of a
-// line: blanks, words and single characters.
-class LineReader {
- public:
-  explicit LineReader(std::string_view line) : rest_(line) {}
-
-  // Skips blanks and comments that close on the line: { ... } and (* ... *).
-  void SkipBlanks() {
-    for (;;) {
-      while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
-      if (!SkipComment("{", "}") && !SkipComment("(*", "*)")) return;
-    }
-  }
-  // The identifier at the front, consumed.
-  std::string_view Word() {
-    size_t n = 0;
-    while (n < rest_.size() && IsNameChar(rest_[n])) ++n;
-    std::string_view word = rest_.substr(0, n);
-    rest_.remove_prefix(n);
-    return word;
-  }
-  // A dotted name at the front (Vcl.Forms.TForm), consumed.
-  std::string_view QualifiedName() {
-    size_t n = 0;
-    while (n < rest_.size() && (IsNameChar(rest_[n]) || rest_[n] == '.')) ++n;
-    std::string_view name = rest_.substr(0, n);
-    rest_.remove_prefix(n);
-    return name;
-  }
-  // Consumes the comment at the front that opens with `open` and closes with
-  // `close`; false, consuming nothing, when there is none.
-  bool SkipComment(std::string_view open, std::string_view close) {
-    if (!rest_.starts_with(open)) return false;
-    size_t end = rest_.find(close, open.size());
-    if (end == std::string_view::npos) return false;
-    rest_.remove_prefix(end + close.size());
-    return true;
-  }
-  // Consumes c when it is at the front.
-  bool Take(char c) {
-    if (rest_.empty() || rest_.front() != c) return false;
-    rest_.remove_prefix(1);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-};
-
-// Reads the name a class declaration opens with, after blanks and a "type"
-// that opens the section on the same line.
-std::string_view TakeDeclaredName(LineReader& reader) {
-  reader.SkipBlanks();
-  std::string_view word = reader.Word();
-  if (!EqualsIgnoringCase(word, "type")) return word;
-  reader.SkipBlanks();
-  return reader.Word();
+// Reads the name a class declaration opens with, after a "type" that opens
+// the section on the same line.
+std::string_view TakeDeclaredName(PascalLine& line) {
+  PascalToken token;
+  if (!line.Next(token) || token.kind != PascalToken::Kind::kWord) return {};
+  if (!token.IsWord("type")) return token.text;
+  if (!line.Next(token) || token.kind != PascalToken::Kind::kWord) return {};
+  return token.text;
 }
 
-// Reads "= class(" after a class name, with blanks around each part, and
-// "sealed" or "abstract" before the parenthesis.
-bool TakeClassOpening(LineReader& reader) {
-  reader.SkipBlanks();
-  if (!reader.Take('=')) return false;
-  reader.SkipBlanks();
-  if (!EqualsIgnoringCase(reader.Word(), "class")) return false;
-  reader.SkipBlanks();
-  if (reader.Take('(')) return true;
-  std::string_view modifier = reader.Word();
-  if (!EqualsIgnoringCase(modifier, "sealed") && !EqualsIgnoringCase(modifier, "abstract")) {
-    return false;
+// Reads "= class(" after a class name, with "sealed" or "abstract" before
+// the parenthesis.
+bool TakeClassOpening(PascalLine& line) {
+  PascalToken token;
+  if (!line.Next(token) || !token.Is('=')) return false;
+  if (!line.Next(token) || !token.IsWord("class")) return false;
+  if (!line.Next(token)) return false;
+  if (token.Is('(')) return true;
+  if (!token.IsWord("sealed") && !token.IsWord("abstract")) return false;
+  return line.Next(token) && token.Is('(');
+}
+
+// Reads the class header that opens lines[i], from `state`: up to its
+// closing parenthesis, over several lines if need be, then the rest of the
+// line that parenthesis is on. Sets *last to the line the
+// header ends on (the last line when it never closes); true when the class
+// stays open there.
+bool ReadHeader(LineSpan lines, size_t i, PascalState& state, size_t* last) {
+  const uint32_t outside = state.brackets;
+  bool opened = false;
+  for (*last = i; *last < lines.size(); ++*last) {
+    PascalLine line(lines[*last], state);
+    PascalToken token;
+    while (line.Next(token)) {
+      if (token.Is('(')) opened = true;
+      if (opened && token.Is(')') && state.brackets == outside) return !ClosesClass(line);
+    }
   }
-  reader.SkipBlanks();
-  return reader.Take('(');
+  *last = lines.size() - 1;
+  return true;
 }
 
 template <typename Declares>
-std::optional<size_t> FindFirstLine(LineSpan lines, const Declares& declares) {
+std::optional<ClassHeader> FindHeader(LineSpan lines, const Declares& declares) {
+  PascalState state;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (declares(lines[i])) return i;
+    if (state.comment != PascalState::Comment::kNone || !declares(lines[i])) {
+      ReadPascalLine(lines[i], state);
+      continue;
+    }
+    ClassHeader header{i, i, {}};
+    if (ReadHeader(lines, i, state, &header.last_line)) {
+      header.after = state;
+      return header;
+    }
+    i = header.last_line;
   }
   return std::nullopt;
 }
@@ -222,44 +249,55 @@ std::optional<size_t> FindFirstLine(LineSpan lines, const Declares& declares) {
 }  // namespace
 
 bool DeclaresClass(std::string_view line, std::string_view name) {
-  LineReader reader(line);
+  PascalState state;
+  PascalLine reader(line, state);
   std::string_view word = TakeDeclaredName(reader);
   return !word.empty() && EqualsIgnoringCase(word, name) && TakeClassOpening(reader);
 }
 
 bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors) {
-  LineReader reader(line);
+  PascalState state;
+  PascalLine reader(line, state);
   if (TakeDeclaredName(reader).empty() || !TakeClassOpening(reader)) return false;
-  reader.SkipBlanks();
-  std::string_view ancestor = reader.QualifiedName();
-  reader.SkipBlanks();
-  if (ancestor.empty() || !(reader.Take(')') || reader.Take(','))) return false;
+  // A dotted name (Vcl.Forms.TForm), then `)` or `,`.
+  PascalToken token;
+  if (!reader.Next(token) || token.kind != PascalToken::Kind::kWord) return false;
+  const char* const begin = token.text.data();
+  const char* end = begin + token.text.size();
+  for (;;) {
+    if (!reader.Next(token)) return false;
+    if (token.Is(')') || token.Is(',')) break;
+    if (!token.Is('.') || token.text.data() != end) return false;
+    if (!reader.Next(token) || token.kind != PascalToken::Kind::kWord ||
+        token.text.data() != end + 1) {
+      return false;
+    }
+    end = token.text.data() + token.text.size();
+  }
+  const std::string_view ancestor(begin, static_cast<size_t>(end - begin));
   return std::any_of(ancestors.begin(), ancestors.end(),
                      [&](const std::string& a) { return EqualsIgnoringCase(ancestor, a); });
 }
 
-std::optional<size_t> FindClassLine(LineSpan lines, std::string_view name) {
-  return FindFirstLine(lines, [&](std::string_view line) { return DeclaresClass(line, name); });
+std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name) {
+  return FindHeader(lines, [&](std::string_view line) { return DeclaresClass(line, name); });
 }
 
-std::optional<size_t> FindClassLineDerivedFrom(LineSpan lines,
-                                               const std::vector<std::string>& ancestors) {
-  return FindFirstLine(
+std::optional<ClassHeader> FindClassLineDerivedFrom(LineSpan lines,
+                                                    const std::vector<std::string>& ancestors) {
+  return FindHeader(
       lines, [&](std::string_view line) { return DeclaresClassDerivedFrom(line, ancestors); });
 }
 
-std::optional<DeclarationBlock> BlockAfterClassLine(LineSpan lines, size_t class_line) {
-  for (size_t i = class_line + 1; i < lines.size(); ++i) {
-    std::string_view examined = lines[i].substr(0, kExaminedLength);
-    const bool marker =
-        std::any_of(std::begin(kEndMarkers), std::end(kEndMarkers),
-                    [&](std::string_view m) { return examined.find(m) != std::string_view::npos; });
-    if (!marker && !StartsClassSection(lines[i])) continue;
-    // The block is class_line + 1 .. i - 1 and must hold two lines.
-    if (i < class_line + 3) return std::nullopt;
-    return DeclarationBlock{class_line + 1, i - 1};
-  }
-  return std::nullopt;
+std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHeader& header) {
+  const size_t first = header.last_line + 1;
+  if (first >= lines.size()) return std::nullopt;
+  const size_t end = FindBlockEnd(lines, first);
+  if (end == lines.size() || end < first + 2) return std::nullopt;
+  if (!header.after.AtTop()) throw UnsortableBlock(Unsortable::kHeaderOpen, header.line);
+  DeclarationBlock block{first, end - 1, {}};
+  block.items = ReadItems(lines, first, end - 1, header.after);
+  return block;
 }
 
 }  // namespace quorvel

@@ -1,32 +1,60 @@
+// Where a form unit's declaration block lies, the items it is made of, and
+// why a block may be left unsorted to keep the unit whole.
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "error.h"
 #include "line_span.h"
+#include "pascal_reader.h"
 
 namespace quorvel {
 
-// The lines a form class declares its components on: first..last, inclusive.
+// The lines a form class declares its components on: first..last, inclusive,
+// made of items that move whole when the block sorts.
 struct DeclarationBlock {
   size_t first = 0;
   size_t last = 0;
+  // Where each item starts, counted from `first`, ascending, when some item
+  // spans several lines; empty when each item is one line.
+  std::vector<size_t> items;
   size_t size() const { return last - first + 1; }
 };
 
 // Markers are sought in the first kExaminedLength bytes of a line only.
 inline constexpr size_t kExaminedLength = 80;
 
-// Finds the declaration block of a unit's lines: it begins on the line after
-// the first that contains "class(TForm)" and ends on the line before the
-// first line of the unit that contains "procedure" or "private". It also ends
-// before the first line after the class line that starts a part of the class
-// other than its fields (see StartsClassSection). Markers are matched byte
-// for byte, within the examined length. Nothing when there is no class line
-// or the block would hold fewer than two lines.
+// Thrown by the block searches below when they find a block that would
+// break its unit if sorted: why, and the index of the line to name (the
+// item's first, or the class line for kHeaderOpen).
+class UnsortableBlock : public std::exception {
+ public:
+  UnsortableBlock(Unsortable reason, size_t line) : reason_(reason), line_(line) {}
+  Unsortable reason() const { return reason_; }
+  size_t line() const { return line_; }
+  const char* what() const noexcept override { return "unsortable declaration block"; }
+
+ private:
+  Unsortable reason_;
+  size_t line_;
+};
+
+// Finds the declaration block of a unit's lines, read as Pascal from the
+// first line: it begins on the line after the class line, the first line
+// that holds "class(TForm)" in code within the examined length and whose
+// class does not close on that line: in code, neither `;` follows the
+// marker at once nor the word `end` later on the line. It ends on the line
+// before the first line of the unit that contains "procedure" or "private"
+// within the examined length, or the first line after the class line that
+// starts a class section (see StartsClassSection); markers are matched byte
+// for byte. Nothing when there is no class line or the block would hold
+// fewer than two lines. Its items are those of ReadItems. Throws
+// UnsortableBlock when the block cannot be sorted safely.
 std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines);
 
 // True when line starts a part of a form class that is not a field: its first
@@ -35,9 +63,9 @@ std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines);
 // type, var or const (in any case), or it begins with "{$" or "[".
 bool StartsClassSection(std::string_view line);
 
-// True when line declares the class `name`: `name = class(`, with any letter
-// case, blanks (space or tab) and comments that close on the line around
-// each part, "sealed" or "abstract" after "class", and "type" before `name`.
+// True when line, read in code from its start, declares the class `name`:
+// `name = class(`, with any letter case, blanks and comments around each
+// part, "sealed" or "abstract" after "class", and "type" before `name`.
 bool DeclaresClass(std::string_view line, std::string_view name);
 
 // True when line declares a class whose ancestor is one of `ancestors`:
@@ -45,20 +73,41 @@ bool DeclaresClass(std::string_view line, std::string_view name);
 // DeclaresClass allows.
 bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors);
 
-// The index of the first of lines that declares the class `name` (see
-// DeclaresClass); nothing when none does.
-std::optional<size_t> FindClassLine(LineSpan lines, std::string_view name);
+// A class header found among a unit's lines: its first line, the line on
+// which its parenthesis closes, and the reader's state after that line.
+struct ClassHeader {
+  size_t line = 0;
+  size_t last_line = 0;
+  PascalState after;
+};
 
-// The index of the first of lines that declares a class derived from one of
-// `ancestors` (see DeclaresClassDerivedFrom); nothing when none does.
-std::optional<size_t> FindClassLineDerivedFrom(LineSpan lines,
-                                               const std::vector<std::string>& ancestors);
+// The first class header, in code, that declares the class `name` (see
+// DeclaresClass) and whose class does not close on the header's last line;
+// nothing when there is none. A header whose parenthesis never closes ends
+// on the last line.
+std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name);
 
-// The block of the class declared on line `class_line`: from the next line to
-// the line before the first later one that contains "procedure" or "private"
-// within the examined length or starts a class section. Lines above the class
-// line do not count. Nothing when no such line follows or the block would
-// hold fewer than two lines.
-std::optional<DeclarationBlock> BlockAfterClassLine(LineSpan lines, size_t class_line);
+// The same for the first class derived from one of `ancestors` (see
+// DeclaresClassDerivedFrom).
+std::optional<ClassHeader> FindClassLineDerivedFrom(LineSpan lines,
+                                                    const std::vector<std::string>& ancestors);
+
+// The block of the class whose header is `header`: from the line after its
+// last line to the line before the first later one that contains
+// "procedure" or "private" within the examined length or starts a class
+// section. Lines above do not count. Nothing when no such line follows or the
+// block would hold fewer than two lines. Throws UnsortableBlock as
+// FindDeclarationBlock does.
+std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHeader& header);
+
+// Splits lines[first..last] into items, reading from `state` (the state
+// after the class header): an item runs from a line to the first line after
+// which the reader is at the top (see PascalState::AtTop) and the item's
+// code is empty or ends with `;`. Returns where each item starts, counted
+// from `first`, or nothing when every item is one line. Throws
+// UnsortableBlock(kRunsPastEnd) for an item that runs past `last`, and
+// kNotFields for an item whose code is not field declarations: names
+// (optionally &-escaped) separated by commas, a colon, a type and `;`.
+std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalState state);
 
 }  // namespace quorvel

@@ -44,4 +44,21 @@ Error LineTooLongToSort(std::string_view name) {
   return WithName("Line too long to sort in ", name);
 }
 
+BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason) {
+  std::string_view why;
+  switch (reason) {
+    case Unsortable::kHeaderOpen:
+      why = "the class header ends inside a comment, brackets or a record";
+      break;
+    case Unsortable::kRunsPastEnd:
+      why = "the declaration that starts here runs past the end of the block";
+      break;
+    case Unsortable::kNotFields:
+      why = "the declaration that starts here is not a list of fields";
+      break;
+  }
+  return BlockRefused(std::string(name) + ":" + std::to_string(line) +
+                      ": Cannot sort the declaration block: " + std::string(why));
+}
+
 }  // namespace quorvel

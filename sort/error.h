@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,5 +44,22 @@ Error FileChanged(std::string_view name);
 Error HasOtherHardLinks(std::string_view name);
 // A line is longer than the collation can take.
 Error LineTooLongToSort(std::string_view name);
+
+// A unit whose block would break if sorted, refused before anything is
+// written. Its message names the unit and a line, counting from 1:
+// "NAME:LINE: Cannot sort the declaration block: REASON".
+class BlockRefused : public Error {
+ public:
+  using Error::Error;
+};
+// Why a block cannot be sorted without breaking its unit, each with the
+// reason BlockRefused gives.
+enum class Unsortable {
+  kHeaderOpen,   // "the class header ends inside a comment, brackets or a record"
+  kRunsPastEnd,  // "the declaration that starts here runs past the end of the block"
+  kNotFields,    // "the declaration that starts here is not a list of fields"
+};
+// `line` counts from 1.
+BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason);
 
 }  // namespace quorvel

@@ -17,7 +17,8 @@ namespace quorvel {
 // no usable block.
 //
 // Throws Error with the message to show (and the system's reason, if any):
-// CannotOpenFile, FileChanged, TextAfterEndOfFileMark, LineTooLongToSort,
+// CannotOpenFile, FileChanged, BlockRefused (sorting would break the unit),
+// TextAfterEndOfFileMark (only where line ends are not kept), LineTooLongToSort,
 // CannotBackUpOntoItself, CannotCreateFile (a read-only unit) or
 // HasOtherHardLinks before anything is written; CannotCreateFile or
 // StreamWriteError from a write, which leaves that write's target as it was

@@ -7,6 +7,7 @@
 
 #include "backup_name.h"
 #include "block_locator.h"
+#include "declaration_block.h"
 #include "error.h"
 #include "icu_ascii_collation.h"
 #include "icu_collation.h"
@@ -73,8 +74,16 @@ void SortRun::SortBlock(const SortOptions& options) {
       }
     });
   }
-  block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Lines(), options);
+  try {
+    block_range_ = LocateDeclarationBlock(env_, file_name_, lines_.Lines(), options);
+  } catch (const UnsortableBlock& unsortable) {
+    throw RefuseBlock(file_name_, unsortable.line() + 1, unsortable.reason());
+  }
   if (!block_range_) return;
+  // Only line ends as read keep what follows an end-of-file mark.
+  if (lines_.TextAfterMark() && !keep_line_ends_) {
+    throw TextAfterEndOfFileMark(file_name_);
+  }
   if (options.will_write && from_file_ && backup_) {
     // The backup holds the lines as read, so it need not wait for the sort.
     const std::string backup = BackupName(file_name_);
@@ -82,7 +91,7 @@ void SortRun::SortBlock(const SortOptions& options) {
   }
   try {
     block_.SortFrom(lines_, block_range_->first, block_range_->last,
-                    LineOrder(encoding, options.natural));
+                    LineOrder(encoding, options.natural), block_range_->items);
   } catch (const LineTooLongToCollate&) {
     throw LineTooLongToSort(file_name_);
   }

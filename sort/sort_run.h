@@ -22,12 +22,14 @@ class SortRun {
  public:
   // Reads `file_name` and sorts its block, if it has one. Throws
   // CannotOpenFile, FileChanged (the file grew or shrank while it was read),
-  // TextAfterEndOfFileMark or LineTooLongToSort.
+  // BlockRefused (sorting would break the unit), TextAfterEndOfFileMark (a
+  // block, text after an end-of-file mark, and line ends not kept) or
+  // LineTooLongToSort.
   SortRun(const std::string& file_name, const SortOptions& options);
 
   // Reads the unit from `contents` instead, naming it `file_name` in
-  // messages. Such a run cannot Write(). Throws TextAfterEndOfFileMark or
-  // LineTooLongToSort.
+  // messages. Such a run cannot Write(). Throws BlockRefused,
+  // TextAfterEndOfFileMark or LineTooLongToSort as above.
   SortRun(std::string contents, const std::string& file_name, const SortOptions& options);
 
   // True when the unit has a usable declaration block.

@@ -34,7 +34,7 @@ void TStringList::LoadFromFile(Env& env, const std::string& name, FileInfo* info
     throw CannotOpenFile(name, status.reason());
   }
   if (loaded->bytes.size() != read.size) throw FileChanged(name);
-  Split(std::move(loaded), name);
+  Split(std::move(loaded));
   if (info != nullptr) *info = read;
 }
 
@@ -42,13 +42,13 @@ void TStringList::LoadFromText(std::string contents, const std::string& name) {
   Clear();
   auto loaded = std::make_shared<Loaded>();
   loaded->bytes = std::move(contents);
-  Split(std::move(loaded), name);
+  Split(std::move(loaded));
 }
 
-void TStringList::Split(std::shared_ptr<Loaded> loaded, const std::string& name) {
+void TStringList::Split(std::shared_ptr<Loaded> loaded) {
   TextExtent extent = FindText(loaded->bytes);
-  if (extent.text_after_mark) throw TextAfterEndOfFileMark(name);
   loaded->lines = LineIndex(extent.text);
+  text_after_mark_ = extent.text_after_mark;
   source_ = loaded->bytes;
   loaded_ = std::move(loaded);
   form_ = Form::kLoaded;
@@ -196,23 +196,44 @@ void TStringList::Sort(const LineOrder& order) {
 
 void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
                            const LineOrder& order) {
+  SortFrom(from, first, last, order, {});
+}
+
+void TStringList::SortFrom(const TStringList& from, size_t first, size_t last,
+                           const LineOrder& order, const std::vector<size_t>& items) {
   const size_t count = last - first + 1;
   const LineSpan part = from.Lines().subspan(first, count);
   try {
-    if (from.form_ == Form::kLoaded) {
+    // Which line of the part comes k-th, counted from `first`; kept for a
+    // list as loaded, so its bound is that list's.
+    const bool loaded_from = from.form_ == Form::kLoaded;
+    IndexArray sorted(count, loaded_from ? from.Count() : count);
+    if (items.empty()) {
+      order.Order(part, sorted);
+    } else {
+      // The items' first lines are sorted, then each item's lines follow
+      // its first.
+      IndexArray item_order(items.size(), items.size());
+      std::vector<std::string_view> head_views(items.size());
+      for (size_t k = 0; k < items.size(); ++k) head_views[k] = part[items[k]];
+      order.Order(LineSpan(head_views), item_order);
+      size_t at = 0;
+      for (size_t k = 0; k < items.size(); ++k) {
+        const size_t item = static_cast<size_t>(item_order[k]);
+        const size_t end = item + 1 < items.size() ? items[item + 1] : count;
+        for (size_t line = items[item]; line < end; ++line) sorted.Set(at++, line);
+      }
+    }
+    if (loaded_from) {
       // Line numbers of `from`, sorted where they are kept.
-      IndexArray picks(count, from.Count());
-      order.Order(part, picks);
-      for (size_t k = 0; k < count; ++k) picks.Set(k, first + picks[k]);
+      for (size_t k = 0; k < count; ++k) sorted.Set(k, first + sorted[k]);
       std::shared_ptr<const Loaded> loaded = from.loaded_;
       Clear();
       loaded_ = std::move(loaded);
-      picks_ = std::move(picks);
+      picks_ = std::move(sorted);
       form_ = Form::kPicked;
       return;
     }
-    IndexArray sorted(count, count);
-    order.Order(part, sorted);
     std::vector<std::string_view> views(count);
     for (size_t k = 0; k < count; ++k) views[k] = part[sorted[k]];
     std::vector<std::shared_ptr<const void>> buffers = from.buffers_;
@@ -232,6 +253,7 @@ void TStringList::Clear() {
   picks_ = IndexArray();
   views_.clear();
   source_ = {};
+  text_after_mark_ = false;
   buffers_.clear();
   arena_.reset();
 }

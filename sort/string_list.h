@@ -47,15 +47,17 @@ class TStringList {
   // reading rules (see line_format.h), and sets *info, if given, to what the
   // open file said of itself. Throws CannotOpenFile(name) when the file
   // cannot be read, FileChanged(name) when it grew or shrank while it was
-  // read, and TextAfterEndOfFileMark(name) when text follows an end-of-file
-  // mark; the list is then empty.
+  // read; the list is then empty.
   void LoadFromFile(Env& env, const std::string& name, FileInfo* info = nullptr);
 
   // Empties the list, then appends the lines of `contents` by the reading
-  // rules, as LoadFromFile does for a file's. Throws
-  // TextAfterEndOfFileMark(name) when text follows an end-of-file mark; the
-  // list is then empty.
+  // rules, as LoadFromFile does for a file's.
   void LoadFromText(std::string contents, const std::string& name);
+
+  // True when the bytes last loaded hold text after an end-of-file mark
+  // (see FindText): the lines end at the mark, and only writing with line
+  // ends as read keeps what follows it.
+  bool TextAfterMark() const { return text_after_mark_; }
 
   // The bytes the list was last loaded from, whole (an end-of-file padding
   // included); empty before the first load.
@@ -112,6 +114,12 @@ class TStringList {
   // entries are kept as line numbers (see Picks), and the sort needs little
   // memory beside them. Throws what `order` throws; the list is then empty.
   void SortFrom(const TStringList& from, size_t first, size_t last, const LineOrder& order);
+  // The same for items of lines: items[k] is where item k starts, counted
+  // from `first`, ascending from 0. Items move whole, ordered by their
+  // first lines; items whose first lines compare equal keep their order.
+  // Empty `items`: each line is an item.
+  void SortFrom(const TStringList& from, size_t first, size_t last, const LineOrder& order,
+                const std::vector<size_t>& items);
 
   // Removes every entry.
   void Clear();
@@ -129,8 +137,8 @@ class TStringList {
     kPicked,  // line picks_[k] of loaded_ as entry k
   };
 
-  // Makes the lines of `loaded->bytes`, read from `name`, the entries.
-  void Split(std::shared_ptr<Loaded> loaded, const std::string& name);
+  // Makes the lines of `loaded->bytes` the entries.
+  void Split(std::shared_ptr<Loaded> loaded);
   // Gives every entry a view of its own (Form::kViews), for a change.
   void Unpick();
   // Stores a copy of text in this list's buffers and returns it.
@@ -149,6 +157,7 @@ class TStringList {
   IndexArray picks_;                                  // with kPicked
   std::vector<std::string_view> views_;               // with kViews
   std::string_view source_;                           // what the list was loaded from
+  bool text_after_mark_ = false;                      // see TextAfterMark
   std::vector<std::shared_ptr<const void>> buffers_;  // the bytes views_ point into
   std::shared_ptr<std::string> arena_;                // the buffer Store is filling, if any
 };

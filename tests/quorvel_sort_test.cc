@@ -359,6 +359,46 @@ const std::string kTypicalDiffHunk =
     "   private\r\n"
     "     { Private declarations }\r\n";
 
+// A unit that sorting would break is refused, in every mode, by one line
+// that names it and the line as a compiler would; the other units go on.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string out;  // for the other two units
+};
+
+class RefusalTest : public QuorvelSortTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, NamesTheUnitAndTheLineAndWritesNothing) {
+  const std::string torn = "Torn.pas";
+  const std::string unit =
+      "unit Torn;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n"
+      "    B: TButton;\r\n    A: TButton\r\n  end;\r\nimplementation\r\nend.\r\n";
+  WriteBytes(dir_.File(torn), unit);
+  // Ctrl-Z, then only line ends, in a unit without a block: nothing to drop.
+  WriteBytes(plain_, kNoBlockUnit + "\x1a\r\n");
+  std::vector<std::string> args = GetParam().options;
+  for (const char* file : {"Torn.pas", "Unsorted.pas", "Plain.pas"}) args.push_back(file);
+  ProgramResult r = SortHere(args);
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.err,
+            "Torn.pas:6: Cannot sort the declaration block: the declaration that starts here runs "
+            "past the end of the block.\n");
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(ReadBytes(dir_.File(torn)), unit);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("Torn.BAK")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"Sort", {}, "Unsorted.pas: sorted\nPlain.pas: no declaration block\n"},
+        RefusalCase{"Check", {"--check"}, "Unsorted.pas: not sorted\n"},
+        RefusalCase{"KeptLineEnds",
+                    {"--keep-line-ends", "--no-backup"},
+                    "Unsorted.pas: sorted\nPlain.pas: no declaration block\n"}),
+    testing::CaseName());
+
 // Units checked side by side still report in the order they were named,
 // over more than the units checked at once, errors included.
 TEST_F(QuorvelSortTest, CheckOverManyUnitsReportsInTheirOrder) {

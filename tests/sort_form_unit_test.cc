@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(BackupWrites, UnwrittenRun, ::testing::Values(0, 1));
 
 TEST(SortRunTest, RefusesALineTooLongToCollate) {
   MemEnv env;
-  const std::string long_line(kMaxCollatedLine + 1, 'x');
+  const std::string long_line = "    X" + std::string(kMaxCollatedLine, 'x') + ": T;";
   env.SetFile("u.pas", "  TForm1 = class(TForm)\r\n    \xc3\xa4: TEdit;\r\n" + long_line +
                            "\r\n  private\r\n");
   SortOptions options;

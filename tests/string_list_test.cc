@@ -126,20 +126,20 @@ TEST(ReadingRulesTest, LongTextsSplitInPiecesAsTheRulesSay) {
   }
 }
 
-TEST(ReadingRulesTest, TextAfterCtrlZIsAnErrorAndNothingIsRead) {
+TEST(ReadingRulesTest, TextAfterCtrlZIsNotReadAndIsMarked) {
   MemEnv env;
   env.SetFile("u.pas",
               "a\r\n\x1a\x1a"
               "b\r\n");
   TStringList list;
   list.Append("old");
-  try {
-    list.LoadFromFile(env, "u.pas");
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Text after end-of-file mark in u.pas");
-  }
-  EXPECT_EQ(list.Count(), 0u);
+  list.LoadFromFile(env, "u.pas");
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list.Get(0), "a");
+  EXPECT_TRUE(list.TextAfterMark());
+  env.SetFile("v.pas", "a\r\n\x1a\x1a");
+  list.LoadFromFile(env, "v.pas");
+  EXPECT_FALSE(list.TextAfterMark());
 }
 
 TEST(ReadingRulesTest, MissingFileCannotBeOpened) {

@@ -1,0 +1,225 @@
+// The one Pascal reader of the core: it walks a unit's code line by line,
+// past comments and strings, and knows how deep in brackets and inline
+// records it stands.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace quorvel {
+
+// Where the reader stands at the start of a line: in code or in a comment
+// that runs on, and how many brackets and inline records are open. Strings
+// and // comments end with their line, so they never carry over.
+struct PascalState {
+  enum class Comment : std::uint8_t { kNone, kBrace, kParenStar };  // none, { }, (* *)
+  Comment comment = Comment::kNone;
+  std::uint32_t brackets = 0;  // open ( and [
+  std::uint32_t records = 0;   // open `record`s, each closed by its `end`
+
+  // True when in code, outside every bracket and record.
+  bool AtTop() const { return comment == Comment::kNone && brackets == 0 && records == 0; }
+  bool operator==(const PascalState&) const = default;
+};
+
+// A piece of code the reader meets: a word (letters, digits, underscores and
+// bytes from 0x80 up; `&` before one is a symbol of its own), a string
+// literal ('...' with '' inside, to the line's end when it does not close),
+// or any other byte but a blank.
+struct PascalToken {
+  enum class Kind : std::uint8_t { kWord, kString, kSymbol };
+  Kind kind = Kind::kSymbol;
+  std::string_view text;
+  std::size_t at = 0;  // where text starts in the line
+  bool top = false;    // outside every bracket and record before the token
+
+  bool Is(char c) const { return kind == Kind::kSymbol && text[0] == c; }
+  // True for a word equal to `lower` (which must be lower case) in any case.
+  bool IsWord(std::string_view lower) const;
+};
+
+namespace pascal_detail {
+
+// What a byte starts in code.
+enum ByteClass : std::uint8_t { kBlank, kName, kSymbol, kSpecial };
+inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = c <= ' ' ? kBlank : c >= 0x80 ? kName : kSymbol;
+  }
+  for (int c = '0'; c <= '9'; ++c) t[c] = kName;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kName;
+  t['_'] = kName;
+  for (char c : {'{', '(', '/', '\'', ')', '[', ']', '&'})
+    t[static_cast<unsigned char>(c)] = kSpecial;
+  return t;
+}();
+
+inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+inline bool EqualsLower(std::string_view word, std::string_view lower) {
+  if (word.size() != lower.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (Lower(word[k]) != lower[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace pascal_detail
+
+inline bool PascalToken::IsWord(std::string_view lower) const {
+  return kind == Kind::kWord && pascal_detail::EqualsLower(text, lower);
+}
+
+// Reads the code of one line, token by token, from `state` (which it keeps
+// up to date, so that the next line goes on from it). Allocates nothing.
+class PascalLine {
+ public:
+  PascalLine(std::string_view line, PascalState& state) : line_(line), state_(state) {}
+
+  // The next token in code, skipping blanks and comments; false at the
+  // line's end, where `state` is then the state for the next line.
+  bool Next(PascalToken& token) {
+    using namespace pascal_detail;
+    const char* const data = line_.data();
+    const std::size_t size = line_.size();
+    for (;;) {
+      if (state_.comment != PascalState::Comment::kNone && !SkipComment()) return false;
+      while (at_ < size && kByteClass[static_cast<unsigned char>(data[at_])] == kBlank) ++at_;
+      if (at_ == size) return false;
+      const std::size_t start = at_;
+      const char c = data[at_];
+      token.top = state_.brackets == 0 && state_.records == 0;
+      token.at = start;
+      switch (kByteClass[static_cast<unsigned char>(c)]) {
+        case kName: {
+          ++at_;
+          while (at_ < size && kByteClass[static_cast<unsigned char>(data[at_])] == kName) ++at_;
+          token.kind = PascalToken::Kind::kWord;
+          token.text = line_.substr(start, at_ - start);
+          // An escaped word (&end) is a name, never a keyword.
+          if (!(start > 0 && data[start - 1] == '&')) Keyword(token.text);
+          return true;
+        }
+        case kSymbol:
+          ++at_;
+          return Symbol(token, start);
+        default:
+          break;
+      }
+      // The bytes that may open a comment, a string or a bracket.
+      const char next = at_ + 1 < size ? data[at_ + 1] : '\0';
+      if (c == '{') {
+        ++at_;
+        state_.comment = PascalState::Comment::kBrace;
+        continue;
+      }
+      if (c == '(' && next == '*') {
+        at_ += 2;
+        state_.comment = PascalState::Comment::kParenStar;
+        continue;
+      }
+      if (c == '/' && next == '/') {
+        at_ = size;
+        return false;
+      }
+      if (c == '\'') {
+        ++at_;
+        while (at_ < size) {
+          const void* quote = std::memchr(data + at_, '\'', size - at_);
+          if (quote == nullptr) {
+            at_ = size;
+            break;
+          }
+          at_ = static_cast<std::size_t>(static_cast<const char*>(quote) - data) + 1;
+          if (at_ < size && data[at_] == '\'') {
+            ++at_;  // '' stands for one quote
+            continue;
+          }
+          break;
+        }
+        token.kind = PascalToken::Kind::kString;
+        token.text = line_.substr(start, at_ - start);
+        return true;
+      }
+      ++at_;
+      if (c == '(' || c == '[') {
+        ++state_.brackets;
+      } else if ((c == ')' || c == ']') && state_.brackets > 0) {
+        --state_.brackets;
+      }
+      return Symbol(token, start);
+    }
+  }
+
+  // Reads to the line's end; `state` is then the state for the next line.
+  void Finish() {
+    PascalToken token;
+    while (Next(token)) {
+    }
+  }
+
+  // Where the reader stands now.
+  const PascalState& state() const { return state_; }
+
+ private:
+  bool Symbol(PascalToken& token, std::size_t start) {
+    token.kind = PascalToken::Kind::kSymbol;
+    token.text = line_.substr(start, 1);
+    return true;
+  }
+
+  // `record` opens an inline record; `end` closes the innermost one.
+  void Keyword(std::string_view word) {
+    using pascal_detail::EqualsLower;
+    if (word.size() == 6 && EqualsLower(word, "record")) {
+      ++state_.records;
+    } else if (word.size() == 3 && state_.records > 0 && EqualsLower(word, "end")) {
+      --state_.records;
+    }
+  }
+
+  // Skips to the end of the open comment; false when it runs past the line.
+  bool SkipComment() {
+    const char* const data = line_.data();
+    const std::size_t size = line_.size();
+    if (at_ >= size) return false;
+    if (state_.comment == PascalState::Comment::kBrace) {
+      const void* close = std::memchr(data + at_, '}', size - at_);
+      if (close == nullptr) {
+        at_ = size;
+        return false;
+      }
+      at_ = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
+    } else {
+      for (;;) {
+        const void* star = at_ < size ? std::memchr(data + at_, '*', size - at_) : nullptr;
+        if (star == nullptr) {
+          at_ = size;
+          return false;
+        }
+        at_ = static_cast<std::size_t>(static_cast<const char*>(star) - data) + 1;
+        if (at_ < size && data[at_] == ')') {
+          ++at_;
+          break;
+        }
+      }
+    }
+    state_.comment = PascalState::Comment::kNone;
+    return true;
+  }
+
+  std::string_view line_;
+  PascalState& state_;
+  std::size_t at_ = 0;
+};
+
+// Reads the whole of `line` from `state`, leaving the state for the next line.
+inline void ReadPascalLine(std::string_view line, PascalState& state) {
+  PascalLine(line, state).Finish();
+}
+
+}  // namespace quorvel

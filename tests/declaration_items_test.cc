@@ -1,0 +1,236 @@
+// Reading a unit as Pascal: which line opens the class, the items of its
+// block, and the blocks that are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sort/declaration_block.h"
+#include "sort/error.h"
+#include "sort/sort_run.h"
+#include "tests/support/case_name.h"
+
+namespace quorvel {
+namespace {
+
+// What the search makes of the lines: "none", "1-4" (first-last), with
+// " items 0 2 3" when some item spans lines, or "refused LINE REASON" (LINE
+// counting from 0).
+std::string Outcome(std::optional<DeclarationBlock> (*find)(LineSpan),
+                    const std::vector<std::string>& lines) {
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  try {
+    std::optional<DeclarationBlock> block = find(views);
+    if (!block) return "none";
+    std::string out = std::to_string(block->first) + "-" + std::to_string(block->last);
+    if (!block->items.empty()) {
+      out += " items";
+      for (size_t k : block->items) out += " " + std::to_string(k);
+    }
+    return out;
+  } catch (const UnsortableBlock& e) {
+    const char* why[] = {"header-open", "past-end", "not-fields"};
+    return "refused " + std::to_string(e.line()) + " " + why[static_cast<int>(e.reason())];
+  }
+}
+
+struct ItemCase {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* outcome;
+};
+
+class Items : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(Items, FindsTheBlockAndItsItems) {
+  EXPECT_EQ(Outcome(FindDeclarationBlock, GetParam().lines), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Items,
+    ::testing::Values(
+        ItemCase{"OneLineItemsKeepNoStarts",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "", "    { buttons }",
+                  "    A: TButton; // first", "  private"},
+                 "1-4"},
+        ItemCase{"DeclarationOverTwoLines",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    ChartAxisTransformations1:",
+                  "      TChartAxisTransformations;", "    A: TButton;", "  private"},
+                 "1-4 items 0 1 3"},
+        ItemCase{"BraceCommentOverLines",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    { the buttons",
+                  "      below }", "    A: TButton;", "    procedure X;"},
+                 "1-4 items 0 1 3"},
+        ItemCase{"ParenStarCommentAfterAField",
+                 {"  TForm1 = class(TForm)", "    B: TButton; (* says", "      more *)",
+                  "    A: TButton;", "  private"},
+                 "1-3 items 0 2"},
+        ItemCase{"InlineRecordOnOneLine",
+                 {"  TForm1 = class(TForm)", "    Pt: record X, Y: Integer; end;",
+                  "    A: TButton;", "  private"},
+                 "1-2"},
+        ItemCase{
+            "InlineRecordOverLines",
+            {"  TForm1 = class(TForm)", "    Pt: record", "      X, Y: Integer;",
+             "      case Byte of 0: (Z: Word); end; B: TButton;", "    A: TButton;", "  private"},
+            "1-4 items 0 3"},
+        ItemCase{"BracketsOverLines",
+                 {"  TForm1 = class(TForm)", "    Names: array[0..1] of", "      string;",
+                  "    Sizes: array[0..", "      1] of Integer;", "  private"},
+                 "1-4 items 0 2"},
+        ItemCase{"SeveralFieldsAndNamesOnALine",
+                 {"  TForm1 = class(TForm)", "    B, C: TButton; &Type: TEdit;", "    A: TButton;",
+                  "  private"},
+                 "1-2"},
+        ItemCase{"MarkerInACommentIsNoClassLine",
+                 {"{ TForm1 = class(TForm)", "  X: Y; }", "// TForm1 = class(TForm)",
+                  "  S = 'class(TForm)';", "  TForm1 = class(TForm)", "    B: TButton;",
+                  "    A: TButton;", "  private"},
+                 "5-6"},
+        ItemCase{"ClassesClosedOnTheirLineArePassedOver",
+                 {"  TA = class(TForm) end;", "  TB = class(TForm);", "  TKind =", "    (kOne,",
+                  "     kTwo);", "const"},
+                 "none"},
+        ItemCase{"NextCandidateAfterAClosedClass",
+                 {"  TA = class(TForm)   end;", "  TForm1 = class(TForm)", "    B: TButton;",
+                  "    A: TButton;", "  private"},
+                 "2-3"},
+        ItemCase{"LastFieldWithoutSemicolon",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton", "  end;"},
+                 "refused 2 past-end"},
+        ItemCase{"EndLineFallsInAComment",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    { old:", "    procedure X; }",
+                  "    A: TButton;", "  private"},
+                 "refused 2 past-end"},
+        ItemCase{"RecordWhoseEndEndsTheBlock",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    Pt: record",
+                  "      X: Integer;", "    end;", "  private"},
+                 "refused 2 past-end"},
+        ItemCase{"HeaderEndsInAComment",
+                 {"  TForm1 = class(TForm) { the", "    main form }", "    B: TButton;",
+                  "    A: TButton;", "  private"},
+                 "refused 0 header-open"},
+        ItemCase{"SecondClassLineIsNoField",
+                 {"  TForm1 = class(TForm)", "    A: TA;", "    B: TB;", "  TForm2 = class(TForm)",
+                  "    C: TC;", "  private"},
+                 "refused 3 not-fields"},
+        ItemCase{"StatementIsNoField",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    X := 1;", "  private"},
+                 "refused 2 not-fields"},
+        ItemCase{"TwoFieldsRunTogether",
+                 {"  TForm1 = class(TForm)", "    B: TButton", "    A: TButton;", "  private"},
+                 "refused 1 not-fields"},
+        ItemCase{"QuotesAndBracesInStrings",
+                 {"  TForm1 = class(TForm)", "    B: TButton; // it's {", "    A: TButton;",
+                  "  private"},
+                 "1-2"}),
+    testing::CaseName());
+
+// The block of a class named by the form file or derived from a given class.
+std::optional<DeclarationBlock> AfterFrameHeader(LineSpan lines) {
+  std::optional<ClassHeader> header = FindClassLineDerivedFrom(lines, {"TBase"});
+  if (!header) return std::nullopt;
+  return BlockAfterHeader(lines, *header);
+}
+std::optional<DeclarationBlock> AfterNamedHeader(LineSpan lines) {
+  std::optional<ClassHeader> header = FindClassLine(lines, "TFrameX");
+  if (!header) return std::nullopt;
+  return BlockAfterHeader(lines, *header);
+}
+
+class Headers : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(Headers, BeginTheBlockAfterTheirParenthesis) {
+  EXPECT_EQ(Outcome(AfterFrameHeader, GetParam().lines), GetParam().outcome);
+  EXPECT_EQ(Outcome(AfterNamedHeader, GetParam().lines), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Headers,
+    ::testing::Values(
+        ItemCase{"HeaderOverTwoLines",
+                 {"  TFrameX = class(TBase {$IFDEF X},", "    IOther {$ENDIF})", "    B: TButton;",
+                  "    A: TButton;", "  private"},
+                 "2-3"},
+        ItemCase{"ClosedClassPassedOver",
+                 {"  TFrameX = class(TBase) end;", "  TFrameX = class(TBase);",
+                  "  TFrameX = class(TBase)", "    B: TButton;", "    A: TButton;", "  private"},
+                 "3-4"},
+        ItemCase{"HeaderInACommentPassedOver",
+                 {"  {", "  TFrameX = class(TBase)", "  }", "  TFrameX = class(TBase)",
+                  "    B: TButton;", "    A: TButton;", "  private"},
+                 "4-5"},
+        ItemCase{"HeaderEndsInBrackets",
+                 {"  TFrameX = class(TBase) [Attr(", "    1)]", "    B: TButton;",
+                  "    A: TButton;", "  private"},
+                 "refused 0 header-open"},
+        ItemCase{"HeaderNeverCloses", {"  TFrameX = class(TBase,", "    B: TButton;"}, "none"}),
+    testing::CaseName());
+
+// Items move whole, by their first lines; the written text says so.
+TEST(ItemSort, MovesItemsWholeAndKeepsEqualOnesInOrder) {
+  const std::string unit =
+      "  TForm1 = class(TForm)\r\n"
+      "    Chart1:\r\n"
+      "      TChart;\r\n"
+      "    { buttons,\r\n"
+      "      all of them }\r\n"
+      "    a: TEdit;\r\n"
+      "    A: TEdit;\r\n"
+      "  private\r\n";
+  SortRun run(unit, "u.pas", SortOptions{});
+  EXPECT_EQ(run.NewText(),
+            "  TForm1 = class(TForm)\r\n"
+            "    { buttons,\r\n"
+            "      all of them }\r\n"
+            "    a: TEdit;\r\n"
+            "    A: TEdit;\r\n"
+            "    Chart1:\r\n"
+            "      TChart;\r\n"
+            "  private\r\n");
+}
+
+// A refusal names the unit and the line, counting from 1, in one sentence.
+TEST(ItemSort, RefusalNamesTheUnitAndTheLine) {
+  auto message = [](const std::string& unit) {
+    try {
+      SortRun run(unit, "src/Unit1.pas", SortOptions{});
+    } catch (const BlockRefused& e) {
+      return std::string(e.what());
+    }
+    return std::string("no refusal");
+  };
+  EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TButton;\n  A: TButton\nend;\n"),
+            "src/Unit1.pas:3: Cannot sort the declaration block: the declaration that starts "
+            "here runs past the end of the block");
+  EXPECT_EQ(message("TForm1 = class(TForm) {\n}\n  B: TButton;\n  A: TButton;\nend;\n"),
+            "src/Unit1.pas:1: Cannot sort the declaration block: the class header ends inside "
+            "a comment, brackets or a record");
+  EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TButton;\n  X := 1;\nend;\n"),
+            "src/Unit1.pas:3: Cannot sort the declaration block: the declaration that starts "
+            "here is not a list of fields");
+}
+
+// Bytes after an end-of-file mark stop only a run that would drop them.
+TEST(EndOfFileMark, RefusesOnlyWhereTheBytesWouldBeDropped) {
+  const std::string tail = "\x1a\r\n\r\n";
+  SortOptions crlf;
+  SortRun no_block("unit U;\r\nend.\r\n" + tail, "u.pas", crlf);
+  EXPECT_FALSE(no_block.HasBlock());
+  EXPECT_EQ(no_block.NewText(), "unit U;\r\nend.\r\n" + tail);
+
+  const std::string unit = "TForm1 = class(TForm)\r\n  B: TB;\r\n  A: TA;\r\nend;\r\n" + tail;
+  SortOptions kept;
+  kept.keep_line_ends = true;
+  EXPECT_EQ(SortRun(unit, "u.pas", kept).NewText(),
+            "TForm1 = class(TForm)\r\n  A: TA;\r\n  B: TB;\r\nend;\r\n" + tail);
+  try {
+    SortRun run(unit, "u.pas", crlf);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Text after end-of-file mark in u.pas");
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
