@@ -145,7 +145,7 @@ LineIndex::LineIndex(std::string_view text, bool wide) : text_(text) {
   const size_t line_ends = before[pieces];
   // Counting first lets the offsets be allocated once: a line for each line
   // end, one more after the last, and the end of the text.
-  starts_ = IndexArray(line_ends + 2, wide ? UINT64_MAX : std::uint64_t{text.size()} + 1);
+  starts_ = IndexArray(line_ends + 2, wide ? UINT64_MAX : OffsetBound(text.size()));
   starts_.Set(0, 0);
   const auto find = [&](auto* starts) {
     std::vector<size_t> found(pieces);

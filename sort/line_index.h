@@ -11,7 +11,8 @@ namespace quorvel {
 // The lines of one text, split by the reading rules (see SplitLines), kept
 // as the offsets where they start, each with the length of the line end
 // before it in its two lowest bits: 4 bytes a line, 8 for a text of 1 GiB or
-// more. So a line is found from two numbers, without reading the text.
+// more (the offsets, shifted, no longer fit in 32 bits). So a line is found
+// from two numbers, without reading the text.
 class LineIndex {
  public:
   // No lines.
@@ -47,6 +48,13 @@ class LineIndex {
 
   // True when the offsets take 8 bytes each.
   bool wide() const { return starts_.wide(); }
+
+  // The bound of every number the index keeps for a text of `text_size`
+  // bytes: the offsets, shifted, with a line end's length below them. It
+  // decides whether they take 4 bytes or 8 (see IndexArray).
+  static constexpr std::uint64_t OffsetBound(std::uint64_t text_size) {
+    return (text_size + 1) << kEndBits;
+  }
 
  private:
   // Each offset is shifted left by kEndBits, the line end's length below it.

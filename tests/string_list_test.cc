@@ -38,12 +38,20 @@ struct ReadCase {
 class ReadingRules : public ::testing::TestWithParam<ReadCase> {};
 
 // The lines of a text as an index with 8-byte offsets, which a text of
-// 4 GiB or more gets.
+// 1 GiB or more gets.
 std::vector<std::string> ReadWide(const std::string& contents) {
   const LineIndex wide(FindText(contents).text, true);
   EXPECT_TRUE(wide.wide());
   const LineSpan lines(wide);
   return {lines.begin(), lines.end()};
+}
+
+// Offsets are kept shifted by two bits, so from 1 GiB up they need 8 bytes.
+TEST(LineIndexTest, OffsetsWidenAtOneGibibyte) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  EXPECT_FALSE(IndexArray(1, LineIndex::OffsetBound(kGiB - 1)).wide());
+  EXPECT_TRUE(IndexArray(1, LineIndex::OffsetBound(kGiB)).wide());
+  EXPECT_TRUE(IndexArray(1, LineIndex::OffsetBound(4 * kGiB - 1)).wide());
 }
 
 TEST_P(ReadingRules, SplitsAsTheRulesSay) {
