@@ -107,7 +107,8 @@ std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHead
 // from `first`, or nothing when every item is one line. Throws
 // UnsortableBlock(kRunsPastEnd) for an item that runs past `last`, and
 // kNotFields for an item whose code is not field declarations: names
-// (optionally &-escaped) separated by commas, a colon, a type and `;`.
+// (optionally &-escaped) separated by commas, a colon, a type and `;`; and
+// kDirective for an item that holds a compiler directive.
 std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalState state);
 
 }  // namespace quorvel

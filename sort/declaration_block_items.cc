@@ -72,12 +72,16 @@ std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalS
   size_t count = 0;            // items so far
   size_t item = first;         // where the open item starts
   FieldList fields;
+  bool directive = false;  // in the open item
   PascalToken token;
   for (size_t i = first; i <= last; ++i) {
     PascalLine line(lines[i], state);
     while (line.Next(token)) fields.Take(token);
+    directive = directive || line.SawDirective();
     if (!state.AtTop() || !fields.Ended()) continue;
     if (!fields.Fields()) throw UnsortableBlock(Unsortable::kNotFields, item);
+    // A directive may hold for the lines after it: moved, it would hold for others.
+    if (directive) throw UnsortableBlock(Unsortable::kDirective, item);
     if (i != item && starts.empty()) {
       // Each item before was one line.
       starts.reserve(count + (last - i) + 1);
@@ -87,6 +91,7 @@ std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalS
     ++count;
     item = i + 1;
     fields = FieldList();
+    directive = false;
   }
   if (item <= last) throw UnsortableBlock(Unsortable::kRunsPastEnd, item);
   return starts;

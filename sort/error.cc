@@ -56,6 +56,9 @@ BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason) 
     case Unsortable::kNotFields:
       why = "the declaration that starts here is not a list of fields";
       break;
+    case Unsortable::kDirective:
+      why = "the declaration that starts here holds a compiler directive";
+      break;
   }
   return BlockRefused(std::string(name) + ":" + std::to_string(line) +
                       ": Cannot sort the declaration block: " + std::string(why));

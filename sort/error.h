@@ -58,6 +58,7 @@ enum class Unsortable {
   kHeaderOpen,   // "the class header ends inside a comment, brackets or a record"
   kRunsPastEnd,  // "the declaration that starts here runs past the end of the block"
   kNotFields,    // "the declaration that starts here is not a list of fields"
+  kDirective,    // "the declaration that starts here holds a compiler directive"
 };
 // `line` counts from 1.
 BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason);

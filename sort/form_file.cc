@@ -1,8 +1,11 @@
+// The form files beside a unit, and the class a form file names.
 #include "form_file.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+
+#include "pascal_reader.h"
 
 namespace quorvel {
 namespace {
@@ -27,8 +30,6 @@ std::vector<std::string> CaseVariants(std::string_view extension) {
   return variants;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 bool IsNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' ||
@@ -39,69 +40,36 @@ bool IsName(std::string_view s) {
   return !s.empty() && !(s[0] >= '0' && s[0] <= '9') && std::all_of(s.begin(), s.end(), IsNameChar);
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// Reads the front of a text form file's first line.
-class TextReader {
- public:
-  explicit TextReader(std::string_view text) : rest_(text) {}
-  void SkipBlanks() {
-    while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
-  }
-  std::string_view Name() {
-    size_t n = 0;
-    while (n < rest_.size() && IsNameChar(rest_[n])) ++n;
-    std::string_view name = rest_.substr(0, n);
-    rest_.remove_prefix(n);
-    return name;
-  }
-  bool Take(char c) {
-    if (rest_.empty() || rest_.front() != c) return false;
-    rest_.remove_prefix(1);
-    return true;
-  }
-  bool AtLineEnd() const { return rest_.empty() || rest_.front() == '\r' || rest_.front() == '\n'; }
-  // Skips an index such as "[2]", which follows the class of an inherited
-  // component that changed its place.
-  bool SkipIndex() {
-    if (!Take('[')) return true;
-    size_t close = rest_.find(']');
-    if (close == std::string_view::npos ||
-        rest_.substr(0, close).find_first_of("\r\n") != std::string_view::npos) {
-      return false;
-    }
-    rest_.remove_prefix(close + 1);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-};
-
+// Reads `object|inherited|inline NAME: CLASS`, and an index such as "[2]"
+// (which follows the class of an inherited component that changed its
+// place), from the first line of a text form file.
 std::optional<std::string> TextFormClass(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  TextReader reader(text);
-  reader.SkipBlanks();
-  std::string_view keyword = reader.Name();
-  if (!EqualsIgnoringCase(keyword, "object") && !EqualsIgnoringCase(keyword, "inherited") &&
-      !EqualsIgnoringCase(keyword, "inline")) {
+  text = text.substr(0, text.find_first_of("\r\n"));
+  PascalState state;
+  PascalLine line(text, state);
+  PascalToken token;
+  auto word = [&]() -> std::string_view {
+    if (!line.Next(token) || token.kind != PascalToken::Kind::kWord) return {};
+    return token.text;
+  };
+  const std::string_view keyword = word();
+  using pascal_detail::EqualsLower;
+  if (!EqualsLower(keyword, "object") && !EqualsLower(keyword, "inherited") &&
+      !EqualsLower(keyword, "inline")) {
     return std::nullopt;
   }
-  reader.SkipBlanks();
-  if (!IsName(reader.Name())) return std::nullopt;
-  reader.SkipBlanks();
-  if (!reader.Take(':')) return std::nullopt;
-  reader.SkipBlanks();
-  std::string_view class_name = reader.Name();
+  if (!IsName(word())) return std::nullopt;
+  if (!line.Next(token) || !token.Is(':')) return std::nullopt;
+  const std::string_view class_name = word();
   if (!IsName(class_name)) return std::nullopt;
-  reader.SkipBlanks();
-  if (!reader.SkipIndex()) return std::nullopt;
-  reader.SkipBlanks();
-  if (!reader.AtLineEnd()) return std::nullopt;
+  if (line.Next(token)) {
+    if (!token.Is('[')) return std::nullopt;
+    do {
+      if (!line.Next(token)) return std::nullopt;
+    } while (!token.Is(']'));
+    if (line.Next(token)) return std::nullopt;
+  }
   return std::string(class_name);
 }
 

@@ -28,7 +28,7 @@ struct PascalState {
 // A piece of code the reader meets: a word (letters, digits, underscores and
 // bytes from 0x80 up; `&` before one is a symbol of its own), a string
 // literal ('...' with '' inside, to the line's end when it does not close),
-// or any other byte but a blank.
+// or any other byte but a blank. A compiler directive is a comment.
 struct PascalToken {
   enum class Kind : std::uint8_t { kWord, kString, kSymbol };
   Kind kind = Kind::kSymbol;
@@ -113,11 +113,13 @@ class PascalLine {
       // The bytes that may open a comment, a string or a bracket.
       const char next = at_ + 1 < size ? data[at_ + 1] : '\0';
       if (c == '{') {
+        directive_ |= next == '$';
         ++at_;
         state_.comment = PascalState::Comment::kBrace;
         continue;
       }
       if (c == '(' && next == '*') {
+        directive_ |= at_ + 2 < size && data[at_ + 2] == '$';
         at_ += 2;
         state_.comment = PascalState::Comment::kParenStar;
         continue;
@@ -164,6 +166,10 @@ class PascalLine {
 
   // Where the reader stands now.
   const PascalState& state() const { return state_; }
+
+  // True when a compiler directive ({$ } or (*$ *)) has opened on the line
+  // so far.
+  bool SawDirective() const { return directive_; }
 
  private:
   bool Symbol(PascalToken& token, std::size_t start) {
@@ -215,6 +221,7 @@ class PascalLine {
   std::string_view line_;
   PascalState& state_;
   std::size_t at_ = 0;
+  bool directive_ = false;
 };
 
 // Reads the whole of `line` from `state`, leaving the state for the next line.

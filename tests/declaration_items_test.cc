@@ -29,7 +29,7 @@ std::string Outcome(std::optional<DeclarationBlock> (*find)(LineSpan),
     }
     return out;
   } catch (const UnsortableBlock& e) {
-    const char* why[] = {"header-open", "past-end", "not-fields"};
+    const char* why[] = {"header-open", "past-end", "not-fields", "directive"};
     return "refused " + std::to_string(e.line()) + " " + why[static_cast<int>(e.reason())];
   }
 }
@@ -120,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"TwoFieldsRunTogether",
                  {"  TForm1 = class(TForm)", "    B: TButton", "    A: TButton;", "  private"},
                  "refused 1 not-fields"},
+        ItemCase{"DirectiveAfterAField",
+                 {"  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton; {$IFDEF X}",
+                  "    C: TButton; {$ENDIF}", "  private"},
+                 "refused 2 directive"},
         ItemCase{"QuotesAndBracesInStrings",
                  {"  TForm1 = class(TForm)", "    B: TButton; // it's {", "    A: TButton;",
                   "  private"},
