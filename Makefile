@@ -14,6 +14,7 @@ DEPS_PACKAGE = build window package
 DEPS_BENCH = build window bench windows
 DEPS_FUZZ = build fuzz
 DEPS_WINDOWS = build windows
+DEPS_ORACLE = build oracle
 
 # $(call configure,FLAGS) configures $(BUILD) with FLAGS. A build folder that
 # a target other than `make test` makes first leaves the tests out, since
@@ -105,6 +106,12 @@ bench:
 fuzz:
 	@scripts/install-deps $(DEPS_FUZZ)
 	@scripts/fuzz
+
+# Sorts Debian's Lazarus sources with their form files and builds the IDE
+# from them: it must build. Too long for `make test`.
+oracle: build
+	@scripts/install-deps $(DEPS_ORACLE)
+	@QUORVEL_SORT=$(BUILD)/cli/quorvel-sort scripts/oracle
 
 screenshot:
 	@scripts/install-deps $(DEPS_BUILD)
