@@ -2,6 +2,13 @@
 // sorts, and the check that each holds only field declarations.
 #include "declaration_block.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "parallel.h"
+
 namespace quorvel {
 namespace {
 
@@ -65,35 +72,161 @@ class FieldList {
   size_t escaped_at_ = 0;  // where that name must start
 };
 
+// What a byte may be in the plainest field line: `Name, Name: Unit.Type<T>;`.
+enum PlainByte : uint8_t { kOther, kBlank, kName, kInType };
+constexpr std::array<uint8_t, 256> kPlain = [] {
+  std::array<uint8_t, 256> t{};
+  t[' '] = t['\t'] = kBlank;
+  for (int c = 0; c < 256; ++c) {
+    if (pascal_detail::kByteClass[c] == pascal_detail::kName) t[c] = kName;
+  }
+  for (char c : {'.', '<', '>', ',', '^'}) t[static_cast<unsigned char>(c)] = kInType;
+  return t;
+}();
+
+// True when `line` is one whole field declaration in the plainest form:
+// names, a colon, a type of names and `.<>,^` without `record`, `;`, and
+// blanks. Such a line, read from the top, is an item of its own.
+bool PlainField(std::string_view line) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const auto* const end = p + line.size();
+  auto skip_blanks = [&] {
+    while (p < end && kPlain[*p] == kBlank) ++p;
+  };
+  for (;;) {
+    skip_blanks();
+    if (p == end || kPlain[*p] != kName) return false;
+    while (p < end && kPlain[*p] == kName) ++p;
+    skip_blanks();
+    if (p == end) return false;
+    if (*p == ':') break;
+    if (*p != ',') return false;
+    ++p;
+  }
+  ++p;
+  skip_blanks();
+  bool type = false;
+  while (p < end && *p != ';') {
+    const uint8_t kind = kPlain[*p];
+    if (kind == kOther) return false;
+    if (kind == kName) {
+      const auto* word = p;
+      while (p < end && kPlain[*p] == kName) ++p;
+      if (p - word == 6 &&
+          pascal_detail::EqualsLower(std::string_view(reinterpret_cast<const char*>(word), 6),
+                                     "record")) {
+        return false;
+      }
+      type = true;
+      continue;
+    }
+    ++p;
+  }
+  if (!type || p == end) return false;
+  ++p;
+  skip_blanks();
+  return p == end;
+}
+
+// A scan of lines into items that stops at a piece's end and may go on.
+struct ItemScan {
+  PascalState state;
+  FieldList fields;
+  bool directive = false;  // in the open item
+  size_t item = 0;         // where the open item starts
+  size_t count = 0;        // items ended
+  // Where each ended item starts, once one has spanned lines.
+  std::vector<size_t> starts;
+  // What stopped the scan, if anything.
+  std::optional<UnsortableBlock> refusal;
+
+  // Reads lines [from, to), the first of which starts an item, unless the
+  // scan goes on from lines before `from`.
+  void Read(LineSpan lines, size_t from, size_t to) {
+    PascalToken token;
+    for (size_t i = from; i < to; ++i) {
+      const std::string_view text = lines[i];
+      if (i == item && state.AtTop() && PlainField(text)) {
+        // An item of one line, as the reader would find it.
+        if (!starts.empty()) starts.push_back(item);
+        ++count;
+        item = i + 1;
+        continue;
+      }
+      PascalLine line(text, state);
+      while (line.Next(token)) fields.Take(token);
+      directive = directive || line.SawDirective();
+      if (!state.AtTop() || !fields.Ended()) continue;
+      if (!fields.Fields()) {
+        refusal.emplace(Unsortable::kNotFields, item);
+        return;
+      }
+      // A directive may hold for the lines after it: moved, it would hold
+      // for others.
+      if (directive) {
+        refusal.emplace(Unsortable::kDirective, item);
+        return;
+      }
+      if (i != item && starts.empty()) {
+        // Each item before was one line.
+        for (size_t k = 0; k < count; ++k) starts.push_back(item - count + k);
+      }
+      if (!starts.empty() || i != item) starts.push_back(item);
+      ++count;
+      item = i + 1;
+      fields = FieldList();
+      directive = false;
+    }
+  }
+  // Appends where each ended item starts to `out`, counted from `first`;
+  // `from` is the scan's first line.
+  void AppendStarts(size_t from, size_t first, std::vector<size_t>& out) const {
+    if (starts.empty()) {
+      for (size_t k = 0; k < count; ++k) out.push_back(from + k - first);
+    } else {
+      for (size_t start : starts) out.push_back(start - first);
+    }
+  }
+};
+
 }  // namespace
 
 std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalState state) {
-  std::vector<size_t> starts;  // filled once an item spans lines
-  size_t count = 0;            // items so far
-  size_t item = first;         // where the open item starts
-  FieldList fields;
-  bool directive = false;  // in the open item
-  PascalToken token;
-  for (size_t i = first; i <= last; ++i) {
-    PascalLine line(lines[i], state);
-    while (line.Next(token)) fields.Take(token);
-    directive = directive || line.SawDirective();
-    if (!state.AtTop() || !fields.Ended()) continue;
-    if (!fields.Fields()) throw UnsortableBlock(Unsortable::kNotFields, item);
-    // A directive may hold for the lines after it: moved, it would hold for others.
-    if (directive) throw UnsortableBlock(Unsortable::kDirective, item);
-    if (i != item && starts.empty()) {
-      // Each item before was one line.
-      starts.reserve(count + (last - i) + 1);
-      for (size_t k = 0; k < count; ++k) starts.push_back(k);
+  // A long block is read in pieces at the same time, each as if it began
+  // with an item, as it does unless an item runs over from the piece
+  // before; from such a piece on, the lines are read again in turn.
+  const size_t end = last + 1;
+  const size_t pieces = end - first < parallel::kParallelItems
+                            ? 1
+                            : (end - first + parallel::kGrain - 1) / parallel::kGrain;
+  auto piece_begin = [&](size_t k) { return first + k * parallel::kGrain; };
+  auto piece_end = [&](size_t k) {
+    return pieces == 1 ? end : std::min(end, first + (k + 1) * parallel::kGrain);
+  };
+  std::vector<ItemScan> scans(pieces);
+  parallel::ForEach(pieces, end - first, [&](size_t k) {
+    scans[k].item = piece_begin(k);
+    if (k == 0) scans[k].state = state;
+    scans[k].Read(lines, piece_begin(k), piece_end(k));
+  });
+  std::vector<size_t> starts;
+  bool any_spans = false;
+  for (size_t k = 0; k < scans.size(); ++k) {
+    ItemScan& scan = scans[k];
+    const size_t piece_last = piece_end(k);
+    if (!scan.refusal && scan.item < piece_last && k + 1 < scans.size()) {
+      // An item runs over into the next piece: read on from here in turn.
+      scan.Read(lines, piece_last, end);
+      scans.resize(k + 1);
     }
-    if (!starts.empty() || i != item) starts.push_back(item - first);
-    ++count;
-    item = i + 1;
-    fields = FieldList();
-    directive = false;
+    if (scan.refusal) throw *scan.refusal;
+    any_spans = any_spans || !scan.starts.empty();
+    if (k + 1 == scans.size() && scan.item < end) {
+      throw UnsortableBlock(Unsortable::kRunsPastEnd, scan.item);
+    }
   }
-  if (item <= last) throw UnsortableBlock(Unsortable::kRunsPastEnd, item);
+  if (!any_spans) return starts;
+  for (size_t k = 0; k < scans.size(); ++k) scans[k].AppendStarts(piece_begin(k), first, starts);
   return starts;
 }
 
