@@ -150,12 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(env.GetFile(unit)->size() == contents.size() && env.GetFile(unit)->ends_with(tail));
     return 0;
   }
-  std::optional<quorvel::DeclarationBlock> block = quorvel::FindDeclarationBlock(before);
-  if (form_class) {
-    MemEnv as_read;
-    as_read.SetFile(form_file, contents);
-    block = quorvel::LocateDeclarationBlock(as_read, unit, before, options);
-  }
+  // The block as the run found it, from the unit as read.
+  MemEnv as_read;
+  if (form_class) as_read.SetFile(form_file, contents);
+  const std::optional<quorvel::DeclarationBlock> block =
+      quorvel::LocateDeclarationBlock(as_read, unit, before, options);
   Check(sorted == block.has_value());
   if (!sorted) {
     Check(env.FileCount() == files && env.GetFile(unit) == contents);

@@ -55,7 +55,7 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
       backup_(options.backup),
       from_file_(false),
       env_(options.env ? *options.env : *Env::Default()) {
-  lines_.LoadFromText(std::move(contents), file_name_);
+  lines_.LoadFromText(std::move(contents));
   SortBlock(options);
 }
 

@@ -38,7 +38,7 @@ void TStringList::LoadFromFile(Env& env, const std::string& name, FileInfo* info
   if (info != nullptr) *info = read;
 }
 
-void TStringList::LoadFromText(std::string contents, const std::string& name) {
+void TStringList::LoadFromText(std::string contents) {
   Clear();
   auto loaded = std::make_shared<Loaded>();
   loaded->bytes = std::move(contents);

@@ -52,7 +52,7 @@ class TStringList {
 
   // Empties the list, then appends the lines of `contents` by the reading
   // rules, as LoadFromFile does for a file's.
-  void LoadFromText(std::string contents, const std::string& name);
+  void LoadFromText(std::string contents);
 
   // True when the bytes last loaded hold text after an end-of-file mark
   // (see FindText): the lines end at the mark, and only writing with line

@@ -73,8 +73,11 @@ TEST_P(Compile, StillCompilesOrIsRefusedUntouched) {
     outcome = Outcome::kRefused;
   }
   EXPECT_EQ(outcome, c.outcome);
-  if (outcome != Outcome::kSorted) EXPECT_EQ(ReadBytes(unit), c.unit);
-  if (outcome == Outcome::kSorted) EXPECT_NE(ReadBytes(unit), c.unit) << "nothing moved";
+  if (outcome == Outcome::kSorted) {
+    EXPECT_NE(ReadBytes(unit), c.unit) << "nothing moved";
+  } else {
+    EXPECT_EQ(ReadBytes(unit), c.unit);
+  }
   EXPECT_TRUE(Compiles(unit)) << "after sorting";
 }
 

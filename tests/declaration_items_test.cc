@@ -25,7 +25,10 @@ std::string Outcome(std::optional<DeclarationBlock> (*find)(LineSpan),
     std::string out = std::to_string(block->first) + "-" + std::to_string(block->last);
     if (!block->items.empty()) {
       out += " items";
-      for (size_t k : block->items) out += " " + std::to_string(k);
+      for (size_t k : block->items) {
+        out += ' ';
+        out += std::to_string(k);
+      }
     }
     return out;
   } catch (const UnsortableBlock& e) {
