@@ -716,6 +716,21 @@ class WindowTest : public QObject {
     QCOMPARE(QtWidget(frmMain->editFile)->text(), Path(QStringLiteral("Unit2.pas")));
   }
 
+  void unitThatSortingWouldBreakShowsWhereAndWritesNothing() {
+    WriteFile(Path(QStringLiteral("Torn.pas")),
+              "unit Torn;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n"
+              "    Edit1: TEdit;\r\n    Button1: TButton\r\n  end;\r\nend.\r\n");
+    ChooseInDialog(QStringLiteral("Torn.pas"));
+    const auto before = Snapshot(folder_->path());
+    const QString path = Path(QStringLiteral("Torn.pas"));
+    VerifyBox(PressOK(), QStringLiteral("Quorvel"),
+              path + QStringLiteral(":6: Cannot sort the declaration block: the declaration that "
+                                    "starts here runs past the end of the block."),
+              QMessageBox::Critical, QStringLiteral("OK"));
+    QVERIFY(QtWidget(frmMain)->isVisible());
+    QCOMPARE(Snapshot(folder_->path()), before);
+  }
+
   void missingFileShowsTheErrorAndTheWindowGoesOn() {
     ChooseInDialog(QStringLiteral("missing.pas"));
     const QString path = Path(QStringLiteral("missing.pas"));
