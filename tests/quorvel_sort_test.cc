@@ -364,7 +364,8 @@ const std::string kTypicalDiffHunk =
 struct RefusalCase {
   const char* name;
   std::vector<std::string> options;
-  std::string out;  // for the other two units
+  std::string out;      // for the other two units
+  std::string summary;  // the last line on standard error
 };
 
 class RefusalTest : public QuorvelSortTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -383,7 +384,8 @@ TEST_P(RefusalTest, NamesTheUnitAndTheLineAndWritesNothing) {
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.err,
             "Torn.pas:6: Cannot sort the declaration block: the declaration that starts here runs "
-            "past the end of the block.\n");
+            "past the end of the block.\n" +
+                GetParam().summary);
   EXPECT_EQ(r.out, GetParam().out);
   EXPECT_EQ(ReadBytes(dir_.File(torn)), unit);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("Torn.BAK")));
@@ -391,12 +393,18 @@ TEST_P(RefusalTest, NamesTheUnitAndTheLineAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusalTest,
-    ::testing::Values(
-        RefusalCase{"Sort", {}, "Unsorted.pas: sorted\nPlain.pas: no declaration block\n"},
-        RefusalCase{"Check", {"--check"}, "Unsorted.pas: not sorted\n"},
-        RefusalCase{"KeptLineEnds",
-                    {"--keep-line-ends", "--no-backup"},
-                    "Unsorted.pas: sorted\nPlain.pas: no declaration block\n"}),
+    ::testing::Values(RefusalCase{"Sort",
+                                  {},
+                                  "Unsorted.pas: sorted\n",
+                                  "1 unit sorted, 1 without a declaration block, 1 failed\n"},
+                      RefusalCase{"Check",
+                                  {"--check"},
+                                  "Unsorted.pas: not sorted\n",
+                                  "1 unit not in order, 1 without a declaration block, 1 failed\n"},
+                      RefusalCase{"LikeTheWindow",
+                                  {"--like-window"},
+                                  "Unsorted.pas: sorted\n",
+                                  "1 unit sorted, 1 without a declaration block, 1 failed\n"}),
     testing::CaseName());
 
 // Units checked side by side still report in the order they were named,
@@ -528,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--- src/Unit1.pas\n+++ src/Unit1.pas\n" + kTypicalDiffHunk,
                   ""},
         StdinCase{"ErrorLeavesOutputEmpty",
-                  {"--stdin-filename=Unit1.pas", "-"},
+                  {"--crlf", "--stdin-filename=Unit1.pas", "-"},
                   kTypicalUnit + "\x1atext",
                   2,
                   "",

@@ -51,13 +51,14 @@ for editor in in_neovim in_emacs; do
   out=$($editor Unit1.pas)
   cmp -s "$scratch/Unit1.pas" "$scratch/expected" || fail "$editor with a warning:"$'\n'"$out"
   rmdir "$scratch/Unit1.lfm"
-  # An error: the buffer is saved as it was, and the message shows.
-  unit Unit1.pas '\n' Edit1 Button1
-  printf '\032text\n' >>"$scratch/Unit1.pas"
+  # An error (a last field without ";" would be sorted into the middle): the
+  # buffer is saved as it was, and the message shows.
+  printf '%s\n' 'unit U;' 'type' '  TForm1 = class(TForm)' '    Edit1: TButton;' \
+    '    Button1: TButton' '  end;' 'end.' >"$scratch/Unit1.pas"
   cp "$scratch/Unit1.pas" "$scratch/expected"
   out=$($editor Unit1.pas)
   cmp -s "$scratch/Unit1.pas" "$scratch/expected" || fail "$editor changed a unit it could not sort"
-  grep -q "quorvel-sort: Text after end-of-file mark in .*Unit1.pas\." <<<"$out" ||
+  grep -q "Unit1.pas:5: Cannot sort the declaration block: the declaration that starts here runs past the end of the block\." <<<"$out" ||
     fail "$editor showed no error:"$'\n'"$out"
 done
 echo "ok"
