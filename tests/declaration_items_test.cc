@@ -2,6 +2,7 @@
 // block, and the blocks that are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,55 @@ INSTANTIATE_TEST_SUITE_P(
                  {"  TForm1 = class(TForm)", "    B: TButton; // it's {", "    A: TButton;",
                   "  private"},
                  "1-2"}),
+    testing::CaseName());
+
+// A long block is read in pieces at the same time: its items are the same
+// wherever the pieces' bounds fall, an item over a bound included.
+struct LongItemsCase {
+  const char* name;
+  std::vector<size_t> two_line;  // fields (counted from 0) that span two lines
+  size_t wrong = 0;              // when not 0: the field that is a statement
+};
+
+class LongItems : public ::testing::TestWithParam<LongItemsCase> {};
+
+TEST_P(LongItems, AreTheSameWhereverThePiecesEnd) {
+  constexpr size_t kFields = 100000;
+  const LongItemsCase& c = GetParam();
+  std::vector<std::string> lines = {"  TForm1 = class(TForm)"};
+  std::string expected = "1-";
+  std::string items;
+  size_t wrong_line = 0;
+  for (size_t k = 0; k < kFields; ++k) {
+    items += ' ';
+    items += std::to_string(lines.size() - 1);
+    const std::string name = "    B" + std::to_string(k);
+    if (std::find(c.two_line.begin(), c.two_line.end(), k) != c.two_line.end()) {
+      lines.push_back(name + ":");
+      lines.push_back("      TButton; { over");
+      lines.back() += k % 2 ? " }" : "";
+      if (k % 2 == 0) lines.push_back("      two lines }");
+    } else if (k == c.wrong && k != 0) {
+      wrong_line = lines.size();
+      lines.push_back(name + " := 1;");
+    } else {
+      lines.push_back(name + ": TButton;");
+    }
+  }
+  lines.push_back("  private");
+  expected += std::to_string(lines.size() - 2);
+  if (!c.two_line.empty()) expected += " items" + items;
+  if (c.wrong != 0) expected = "refused " + std::to_string(wrong_line) + " not-fields";
+  EXPECT_EQ(Outcome(FindDeclarationBlock, lines), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongItems,
+    ::testing::Values(LongItemsCase{"OneLineEach", {}},
+                      LongItemsCase{"OverThePiecesBounds", {8190, 8191, 16383, 40000, 99999}},
+                      LongItemsCase{"ACommentOverABound", {24574}},
+                      LongItemsCase{"AStatementInALaterPiece", {}, 70000},
+                      LongItemsCase{"AStatementAfterAnItemOverABound", {8191}, 8195}),
     testing::CaseName());
 
 // The block of a class named by the form file or derived from a given class.
