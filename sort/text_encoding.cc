@@ -70,14 +70,17 @@ bool IsValidUtf8(std::string_view text) {
 
 namespace {
 
-// Bytes of text a piece of work reads.
+// Bytes of text a piece of work reads; a text of fewer than kParallelText
+// bytes is read on the calling thread, as starting threads would cost more.
 constexpr size_t kTextPiece = size_t{1} << 16;
+constexpr size_t kParallelText = size_t{1} << 20;
 
 // True when check(piece) holds for each piece of text, the pieces read on
 // several threads when there are many; each piece but the first starts
 // where `starts_piece` allows, at most 3 bytes after its nominal start.
 template <typename Check, typename StartsPiece>
 bool AllPieces(std::string_view text, const Check& check, const StartsPiece& starts_piece) {
+  if (text.size() < kParallelText) return check(text);
   const size_t pieces = (text.size() + kTextPiece - 1) / kTextPiece;
   const auto start = [&](size_t k) {
     size_t at = std::min(k * kTextPiece, text.size());

@@ -140,13 +140,13 @@ TEST(TextEncodingTest, DetectsUtf8OnlyWhenEveryLineIsValid) {
   EXPECT_EQ(DetectEncoding(cut), TextEncoding::kWindows1252);
 }
 
-// A long text is read in pieces of 64 KiB on several threads: characters
-// across the pieces' ends are read whole, and a fault anywhere is seen.
+// A text of 1 MiB or more is read in pieces of 64 KiB on several threads:
+// characters across the pieces' ends are read whole, a fault anywhere is seen.
 TEST(TextEncodingTest, ReadsLongTextsInPiecesAndMissesNothing) {
   const size_t end = size_t{1} << 16;  // the first piece's
   for (const std::string character : {"\xc3\x84", "\xe2\x80\x93", "\xf0\x9f\x98\x80"}) {
     for (size_t at = end - 4; at <= end + 1; ++at) {
-      std::string text(3 * end, 'a');
+      std::string text(20 * end, 'a');
       text.replace(at, character.size(), character);
       EXPECT_TRUE(IsValidUtf8Text(text)) << character.size() << " bytes at " << at;
       EXPECT_FALSE(IsAsciiText(text)) << at;
@@ -154,10 +154,10 @@ TEST(TextEncodingTest, ReadsLongTextsInPiecesAndMissesNothing) {
       EXPECT_FALSE(IsValidUtf8Text(text)) << character.size() << " bytes cut at " << at;
     }
   }
-  std::string four(3 * end, 'a');
+  std::string four(20 * end, 'a');
   four.replace(end - 2, 4, "\x80\x80\x80\x80");
   EXPECT_FALSE(IsValidUtf8Text(four));
-  std::string last(3 * end, 'a');
+  std::string last(20 * end, 'a');
   EXPECT_TRUE(IsAsciiText(last));
   last.back() = '\xc4';
   EXPECT_FALSE(IsAsciiText(last));
