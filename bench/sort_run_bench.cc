@@ -4,6 +4,8 @@
 //   F1/run_in_memory, F1/floor_in_memory  the run on a unit of --huge=N
 //       component lines (default 1,000,000) against reading it once and
 //       writing it twice, all in memory, so without the disk.
+//   F1c/run_in_memory  the same run on that unit with 20% of its lines
+//       accented, the CPU work that F1d compares with F1/run_in_memory.
 //   F2/warm  the run in memory on --f2-small=N and --f2-large=N lines
 //       (default 100,000 and 10,000,000), each size warmed up first and with
 //       freed memory kept for reuse: every size in the same steady state, so
@@ -17,6 +19,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bench/unit_generator.h"
 #include "sort/env.h"
@@ -28,13 +31,17 @@ namespace {
 
 constexpr std::uint64_t kSeed = 1;
 
-// The generated unit with `components` lines, made once.
-const std::string& Unit(std::size_t components) {
-  static std::map<std::size_t, std::string> units;
-  auto it = units.find(components);
+// The generated unit with `components` lines, `accented` percent of them
+// accented, made once.
+const std::string& Unit(std::size_t components, unsigned accented = 0) {
+  static std::map<std::pair<std::size_t, unsigned>, std::string> units;
+  auto it = units.find({components, accented});
   if (it == units.end()) {
     quorvel::bench::Rng rng(kSeed);
-    it = units.emplace(components, quorvel::bench::FormUnit(rng, components)).first;
+    it = units
+             .emplace(std::pair(components, accented),
+                      quorvel::bench::FormUnit(rng, components, accented))
+             .first;
   }
   return it->second;
 }
@@ -47,7 +54,7 @@ void IoFloor(quorvel::Env& env, const std::string& name, const std::string& back
   lines.SaveToFile(env, name, 0644);
 }
 
-void InMemory(benchmark::State& state, bool full) {
+void InMemory(benchmark::State& state, bool full, unsigned accented) {
   const std::size_t components = std::size_t(state.range(0));
   quorvel::MemEnv env;
   quorvel::SortOptions options;
@@ -55,7 +62,7 @@ void InMemory(benchmark::State& state, bool full) {
   for (auto _ : state) {
     // Every run starts from the unsorted unit.
     state.PauseTiming();
-    env.SetFile("Unit1.pas", Unit(components));
+    env.SetFile("Unit1.pas", Unit(components, accented));
     state.ResumeTiming();
     if (full) {
       if (!quorvel::SortFormUnit("Unit1.pas", options)) state.SkipWithError("no block");
@@ -90,15 +97,19 @@ int main(int argc, char** argv) {
   const bool keep_freed_memory = TakeSize(argc, argv, "keep-freed-memory", 0) != 0;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::RegisterBenchmark("F1/floor_in_memory", InMemory, false)
+  benchmark::RegisterBenchmark("F1/floor_in_memory", InMemory, false, 0)
       ->Arg(huge)
       ->Iterations(1)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("F1/run_in_memory", InMemory, true)
+  benchmark::RegisterBenchmark("F1/run_in_memory", InMemory, true, 0)
       ->Arg(huge)
       ->Iterations(1)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("F2/warm", InMemory, true)
+  benchmark::RegisterBenchmark("F1c/run_in_memory", InMemory, true, 20)
+      ->Arg(huge)
+      ->Iterations(1)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("F2/warm", InMemory, true, 0)
       ->Arg(small)
       ->Arg(large)
       ->MinWarmUpTime(0.2)
