@@ -64,8 +64,9 @@ build:
 
 # The quick loop: the Linux build and its tests, without the slow ones (the
 # Debian package, the formatting check, interruptions of 200 MB units, the
-# window under Xvfb, the bench's smoke run), ThreadSanitizer and Windows.
-CHECK_SKIPS = ^packaging\.(deb|clang-format)$$|^window\.xvfb|^Signals/Interrupted|^bench\.
+# window and the Lazarus IDE under Xvfb, the bench's smoke run),
+# ThreadSanitizer and Windows.
+CHECK_SKIPS = ^packaging\.(deb|clang-format|editors\.lazarus)$$|^window\.xvfb|^Signals/Interrupted|^bench\.
 check:
 	@scripts/install-deps $(DEPS_CHECK)
 	@$(call configure,-DQUORVEL_BUILD_TESTS=ON)
