@@ -13,14 +13,23 @@ PreparedFile::PreparedFile(Env& env, const std::string& name, const AtomicWrite&
       target_(how.follow_links ? env.ResolveLinks(name) : name),
       dir_(FolderOf(target_)),
       mode_(how.mode & 07777),
-      unchanged_(how.unchanged) {
+      unchanged_(how.unchanged),
+      hold_(how.hold) {
   Status status = env.NewTempFile(dir_, std::string(kTempFilePrefix), &file_, &temp_path_);
   if (!status.ok()) {
     file_.reset();
     temp_path_.clear();
     throw CannotCreateFile(name, status.reason());
   }
-  if (how.owner && !file_->SetOwner(*how.owner).ok()) mode_ &= ~06000u;
+  if (how.owner && !file_->SetOwner(*how.owner).ok()) {
+    mode_ &= ~04000u;
+    if (!file_->SetGroup(how.owner->group).ok()) mode_ &= ~02000u;
+  }
+  if (how.attributes_of) {
+    for (const std::string& unkept : file_->KeepAttributesOf(*how.attributes_of)) {
+      if (how.warn) how.warn("Cannot keep " + unkept + " of " + name);
+    }
+  }
 }
 
 PreparedFile::~PreparedFile() { Remove(); }
@@ -61,15 +70,13 @@ void PreparedFile::Commit() {
     throw std::logic_error("PreparedFile::Commit without a filled file");
   }
   committed_ = true;
-  if (unchanged_) {
-    std::optional<FileInfo> now = env_.Stat(target_, Links::kNoFollow);
-    if (!now || !SameVersion(*now, *unchanged_)) throw FileChanged(name_);
-  }
-  if (Status status = env_.RenameFile(temp_path_, target_); !status.ok()) {
-    throw StreamWriteError(status.reason());
-  }
-  temp_path_.clear();
-  if (Status status = env_.SyncDir(dir_); !status.ok()) throw StreamWriteError(status.reason());
+  bool replaced = false;
+  Status status =
+      env_.ReplaceFile(temp_path_, target_, unchanged_ ? &*unchanged_ : nullptr, hold_, &replaced);
+  temp_path_.clear();  // gone, or holding what must stay
+  if (!status.ok()) throw StreamWriteError(status.reason());
+  if (!replaced) throw FileChanged(name_);
+  if (Status synced = env_.SyncDir(dir_); !synced.ok()) throw StreamWriteError(synced.reason());
 }
 
 void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& how,

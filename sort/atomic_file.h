@@ -11,7 +11,8 @@
 namespace quorvel {
 
 // Every temporary file begins with this, followed by six random characters.
-// Only SIGKILL or a crash of the system can leave one behind.
+// Only SIGKILL, a stack overflow or a crash of the system can leave one
+// behind.
 inline constexpr std::string_view kTempFilePrefix = ".quorvel-";
 
 // How WriteFileAtomically treats its target.
@@ -21,12 +22,21 @@ struct AtomicWrite {
   bool follow_links = false;
   // The new file's permission bits.
   unsigned mode = 0644;
-  // The new file's owner and group. Where the process may not set them, the
-  // file gets the process's own, and mode loses its setuid and setgid bits.
+  // The new file's owner and group. Where the process may not set the
+  // owner, the file gets the process's own and mode loses its setuid bit;
+  // the group is then still kept where the process may set it (a member of
+  // the group), else the file gets the process's and mode loses setgid.
   std::optional<FileOwner> owner;
-  // When set, the target must still be this file, in this version (see
-  // SameVersion), just before the rename; otherwise nothing is replaced.
+  // When set, the target must still be this file as it was read (see
+  // Unchanged) when it is replaced, and `hold` unbroken; otherwise nothing
+  // is replaced (see Env::ReplaceFile).
   std::optional<FileInfo> unchanged;
+  FileHold* hold = nullptr;  // the target's, from its read; outlives the write
+  // When set, the new file gets this file's ACL and extended attributes.
+  std::optional<std::string> attributes_of;
+  // Receives a warning for each of those that could not be kept; null:
+  // dropped.
+  std::function<void(const std::string&)> warn;
 };
 
 // A file's new contents, written to a temporary file beside it (see
@@ -37,7 +47,8 @@ class PreparedFile {
  public:
   // Creates the temporary file exclusively beside the target (`name`, or
   // with `how.follow_links` the file it points to) and gives it `how`'s
-  // owner. Throws CannotCreateFile(name), with the system's reason.
+  // owner, ACL and extended attributes (warning of those not kept). Throws
+  // CannotCreateFile(name), with the system's reason.
   PreparedFile(Env& env, const std::string& name, const AtomicWrite& how);
   ~PreparedFile();
   PreparedFile(const PreparedFile&) = delete;
@@ -50,11 +61,12 @@ class PreparedFile {
   // through. The temporary file is then gone.
   void Fill(const std::function<Status(WritableFile&)>& produce);
 
-  // Renames the filled file over its target and syncs the folder; once only
-  // (std::logic_error). Throws FileChanged(name) when `how.unchanged` no
-  // longer holds (nothing is replaced); StreamWriteError() when the rename
-  // or the folder's sync fails (after a failed folder sync the file is
-  // replaced, but perhaps not durably).
+  // Puts the filled file in the place of its target (Env::ReplaceFile) and
+  // syncs the folder; once only (std::logic_error). Throws FileChanged(name)
+  // when `how.unchanged` no longer holds (the target stays as another
+  // program left it); StreamWriteError() when the replace or the folder's
+  // sync fails (after a failed folder sync the file is replaced, but perhaps
+  // not durably).
   void Commit();
 
  private:
@@ -67,6 +79,7 @@ class PreparedFile {
   std::string dir_;
   unsigned mode_;
   std::optional<FileInfo> unchanged_;
+  FileHold* hold_;
   std::unique_ptr<WritableFile> file_;  // open until filled
   std::string temp_path_;               // empty once renamed or removed
   bool filled_ = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "status.h"
 
@@ -43,6 +44,12 @@ inline bool SameVersion(const FileInfo& a, const FileInfo& b) {
   return SameFile(a, b) && a.size == b.size && a.modified_ns == b.modified_ns;
 }
 
+// True when `now` is still the file `read` was, unchanged: SameVersion, and
+// no name given to it or taken from it meanwhile.
+inline bool Unchanged(const FileInfo& now, const FileInfo& read) {
+  return SameVersion(now, read) && now.links == read.links;
+}
+
 // Whether Stat describes a symbolic link itself or the file it points to.
 enum class Links { kFollow, kNoFollow };
 
@@ -69,6 +76,39 @@ class WritableFile {
   // unprivileged process giving a file away); succeeds, doing nothing, where
   // the platform has no numeric owners.
   virtual Status SetOwner(const FileOwner& owner) = 0;
+  // Gives the file the group `group`, keeping its owner: for a user who may
+  // not give the file away but is a member of the group. Succeeds, doing
+  // nothing, where the platform has no numeric groups.
+  virtual Status SetGroup(std::uint64_t group) {
+    (void)group;
+    return {};
+  }
+  // Gives the file the access control list and the extended attributes of
+  // the file `source`, where the platform has them; those the process may
+  // not set (security.* for a user) are left out. Returns a description of
+  // each that could not be kept (empty: all were, or there were none).
+  virtual std::vector<std::string> KeepAttributesOf(const std::string& source) {
+    (void)source;
+    return {};
+  }
+};
+
+// A hold on a file from the moment it is read until it is replaced (see
+// Env::ReadAndHold). Released when it goes. Used by one thread at a time.
+class FileHold {
+ public:
+  FileHold() = default;
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+  virtual ~FileHold() = default;
+
+  // False once another program may have opened the file for writing since
+  // it was read; true where the hold cannot tell (see Env::ReadAndHold).
+  virtual bool Intact() = 0;
+  // Lets go of the file, as its destructor would; the hold stays Intact()
+  // as it was. Called before the file is replaced where the hold would stop
+  // that (Windows).
+  virtual void Release() = 0;
 };
 
 // All file access of the core goes through an Env, so that tests can make a
@@ -89,6 +129,19 @@ class Env {
   // writer.
   virtual Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) = 0;
 
+  // ReadFile, and sets *hold to a hold on the file taken before it is read,
+  // or to null where none can be had. While it lives, another program's
+  // open of the file for writing is noticed (Linux: a read lease, where the
+  // file system and the file's owner allow one; the writer then waits for
+  // the run to let go, microseconds) or refused (Windows: the file stays
+  // open without write or delete sharing, so another program's save fails
+  // with a sharing violation). The default takes no hold.
+  virtual Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
+                             std::unique_ptr<FileHold>* hold) {
+    hold->reset();
+    return ReadFile(name, contents, info);
+  }
+
   // Creates a new empty file in `dir`, private to the process's user, named
   // `prefix` and a random part, exclusively: an existing file or link of that
   // name is never opened. Until it is renamed or removed through this Env,
@@ -100,6 +153,20 @@ class Env {
   // Renames `from` over `to` in one step, replacing whatever `to` names: a
   // symbolic link at `to` is itself replaced, its target untouched.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
+
+  // Puts `from`, a file of NewTempFile, in the place of `to` (a link at `to`
+  // itself replaced) and sets *replaced. With `expected`, only while `to` is
+  // still that file as it was read (Unchanged) and `hold` (may be null) is
+  // Intact(); else *replaced is false and `to` stays, or is put back, as
+  // another program left it, even one that replaced it meanwhile. `from` is
+  // gone afterwards, on success and failure alike, except that it keeps
+  // another program's save that could not be put back (the failure then
+  // names it). The default checks, then renames (a save in between is
+  // lost); POSIX exchanges the two files and checks what came out. Paths
+  // here; a variant relative to a directory handle takes the same steps
+  // with the *at() calls (see posix_replace.h).
+  virtual Status ReplaceFile(const std::string& from, const std::string& to,
+                             const FileInfo* expected, FileHold* hold, bool* replaced);
 
   // Removes the file `name` (a link itself, not its target).
   virtual Status RemoveFile(const std::string& name) = 0;

@@ -64,4 +64,6 @@ BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason) 
                       ": Cannot sort the declaration block: " + std::string(why));
 }
 
+Error OutOfMemory(std::string_view name) { return WithName("Out of memory while sorting ", name); }
+
 }  // namespace quorvel

@@ -44,6 +44,8 @@ Error FileChanged(std::string_view name);
 Error HasOtherHardLinks(std::string_view name);
 // A line is longer than the collation can take.
 Error LineTooLongToSort(std::string_view name);
+// The run ran out of memory (std::bad_alloc) while it read, sorted or wrote.
+Error OutOfMemory(std::string_view name);
 
 // A unit whose block would break if sorted, refused before anything is
 // written. Its message names the unit and a line, counting from 1:

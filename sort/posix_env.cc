@@ -1,9 +1,16 @@
+// The Env of POSIX systems.
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -12,6 +19,8 @@
 #include "large_array.h"
 #include "path_components.h"
 #include "posix_interrupt_cleanup.h"
+#include "posix_read_lease.h"
+#include "posix_replace.h"
 
 namespace quorvel {
 namespace {
@@ -85,9 +94,47 @@ FileInfo Describe(const struct stat& st, const At& at, bool follow) {
   return info;
 }
 
+// What perm_copy_fd and attr_copy_fd report to, through their context.
+struct AttributeCopy {
+  error_context context{Failed, nullptr, nullptr};  // first, so that it leads to the rest
+  std::string unkept_what;                          // what the copy is at
+  std::vector<std::string> unkept;
+
+  static AttributeCopy& Of(error_context* context) {
+    return *reinterpret_cast<AttributeCopy*>(context);
+  }
+  static void Failed(error_context* context, const char*, ...) {
+    AttributeCopy& copy = Of(context);
+    if (!copy.unkept_what.empty() &&
+        (copy.unkept.empty() || copy.unkept.back() != copy.unkept_what)) {
+      copy.unkept.push_back(copy.unkept_what);
+    }
+  }
+};
+
+// Which extended attributes attr_copy_fd copies: those the system's rules
+// (/etc/xattr.conf) keep with a file's permissions, but the ACL (copied by
+// perm_copy_fd); for a user, security.* is left out, as only the superuser
+// may set it, and counted as not kept.
+extern "C" int CopyAttribute(const char* name, error_context* context) {
+  AttributeCopy& copy = AttributeCopy::Of(context);
+  if (std::strncmp(name, "system.posix_acl_", 17) == 0) return 0;
+  if (!::attr_copy_check_permissions(name, context)) return 0;
+  if (::geteuid() != 0 && std::strncmp(name, "security.", 9) == 0) {
+    copy.unkept.push_back(std::string("the extended attribute ") + name);
+    return 0;
+  }
+  copy.unkept_what = std::string("the extended attribute ") + name;
+  return 1;
+}
+
+// Opens a file to read its attributes, as the Env that made a file names it.
+using SourceOpener = std::function<int(const std::string& name)>;
+
 class PosixWritableFile final : public WritableFile {
  public:
-  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  PosixWritableFile(int fd, SourceOpener open_source)
+      : fd_(fd), open_source_(std::move(open_source)) {}
   ~PosixWritableFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -121,8 +168,52 @@ class PosixWritableFile final : public WritableFile {
                  0);
   }
 
+  Status SetGroup(std::uint64_t group) override {
+    return Check(::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0);
+  }
+
+  std::vector<std::string> KeepAttributesOf(const std::string& source) override {
+    Descriptor from(open_source_(source));
+    if (from.get() < 0) return {"the access control list and extended attributes"};
+    AttributeCopy copy;
+    copy.unkept_what = "the access control list";
+    if (::perm_copy_fd(source.c_str(), from.get(), "", fd_, &copy.context) != 0 &&
+        copy.unkept.empty()) {
+      copy.unkept.push_back(copy.unkept_what);
+    }
+    copy.unkept_what.clear();
+    (void)::attr_copy_fd(source.c_str(), from.get(), "", fd_, CopyAttribute, &copy.context);
+    return copy.unkept;
+  }
+
  private:
   int fd_;
+  SourceOpener open_source_;
+};
+
+// A file read and held open, leased where a lease was to be had.
+class PosixFileHold final : public FileHold {
+ public:
+  PosixFileHold(int fd, bool leased) : fd_(fd), leased_(leased) {}
+  ~PosixFileHold() override { Release(); }
+
+  bool Intact() override {
+    if (fd_ >= 0 && leased_) intact_ = ReadLeaseIntact(fd_);
+    return intact_;
+  }
+
+  void Release() override {
+    if (fd_ < 0) return;
+    (void)Intact();
+    if (leased_) ReleaseReadLease(fd_);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool leased_;
+  bool intact_ = true;
 };
 
 class PosixEnv final : public Env {
@@ -137,19 +228,44 @@ class PosixEnv final : public Env {
   PosixEnv& operator=(const PosixEnv&) = delete;
 
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override {
+    Descriptor fd(OpenToRead(name));
+    if (fd.get() < 0) return OpenStatus(errno, Where(name).follow);
+    return ReadOpen(fd.get(), name, contents, info);
+  }
+
+  Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
+                     std::unique_ptr<FileHold>* hold) override {
+    hold->reset();
+    const int fd = OpenToRead(name);
+    if (fd < 0) return OpenStatus(errno, Where(name).follow);
+    // The lease before the read: a write after it breaks the lease.
+    struct stat st;
+    const bool leased = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && TakeReadLease(fd);
+    auto held = std::make_unique<PosixFileHold>(fd, leased);
+    Status status = ReadOpen(fd, name, contents, info);
+    if (status.ok()) *hold = std::move(held);
+    return status;
+  }
+
+  // Opens `name` to read it, as Where says; O_NONBLOCK: opening a FIFO must
+  // not wait for a writer. -1 with errno on failure.
+  int OpenToRead(const std::string& name) const {
     const At at = Where(name);
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    Descriptor fd(Retry([&] {
+    return Retry([&] {
       return ::openat(at.dir, at.name.c_str(),
                       O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.follow ? 0 : O_NOFOLLOW));
-    }));
-    if (fd.get() < 0) return OpenStatus(errno, at.follow);
+    });
+  }
+
+  // Reads the open file `fd` of `name`, as ReadFile says.
+  Status ReadOpen(int fd, const std::string& name, std::string* contents, FileInfo* info) {
+    const At at = Where(name);
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return ErrnoStatus(errno);
+    if (::fstat(fd, &st) != 0) return ErrnoStatus(errno);
     if (S_ISDIR(st.st_mode)) return ErrnoStatus(EISDIR);
     if (!S_ISREG(st.st_mode)) return Status::Failure({0, "Not a regular file"});
-    int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return ErrnoStatus(errno);
     }
     *info = Describe(st, at, at.follow);
@@ -160,8 +276,8 @@ class PosixEnv final : public Env {
     contents->resize(static_cast<size_t>(st.st_size) + 1);
     size_t filled = 0;
     while (filled < contents->size()) {
-      ssize_t n = Retry(
-          [&] { return ::read(fd.get(), contents->data() + filled, contents->size() - filled); });
+      ssize_t n =
+          Retry([&] { return ::read(fd, contents->data() + filled, contents->size() - filled); });
       if (n < 0) return ErrnoStatus(errno);
       if (n == 0) break;
       filled += static_cast<size_t>(n);
@@ -203,7 +319,8 @@ class PosixEnv final : public Env {
     }
     if (fd < 0) return ErrnoStatus(errno);
     RegisterTempFile(*path);
-    *file = std::make_unique<PosixWritableFile>(fd);
+    *file = std::make_unique<PosixWritableFile>(
+        fd, [this](const std::string& name) { return OpenToRead(name); });
     return {};
   }
 
@@ -212,6 +329,67 @@ class PosixEnv final : public Env {
     Status status = Check(::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) == 0);
     if (status.ok()) UnregisterTempFile(from);
     return status;
+  }
+
+  Status ReplaceFile(const std::string& from, const std::string& to, const FileInfo* expected,
+                    FileHold* hold, bool* replaced) override {
+    *replaced = false;
+    // From here `from` may hold the unit as read or another program's save:
+    // no interruption may remove it, and none ends the process half-way.
+    InterruptsBlocked blocked;
+    UnregisterTempFile(from);
+    const At a = Where(from), b = Where(to);
+    const NameAt source{a.dir, a.name.c_str()}, target{b.dir, b.name.c_str()};
+    int error = 0;
+    auto in_place = [&] {
+      if (hold) hold->Release();  // the write would break it
+      bool changed = false;
+      if (RewriteInPlace(source, target, expected, &changed) != 0) return false;
+      *replaced = !changed;
+      return true;
+    };
+    if (!expected) {
+      if (::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) == 0) {
+        *replaced = true;
+        return {};
+      }
+      error = errno;
+      // A file of another user in a sticky folder cannot be replaced.
+      if (error == EPERM && in_place()) error = 0;
+    } else if (hold && !hold->Intact()) {
+      // Written since it was read.
+    } else {
+      switch (
+          ExchangeAndCheck(source, target, *expected, [&] { return !hold || hold->Intact(); })) {
+        case Exchange::kReplaced:
+          *replaced = true;
+          break;
+        case Exchange::kPutBack:
+          break;
+        case Exchange::kStranded:
+          return Status::Failure(
+              {errno, "Cannot put back what another program saved; it is in " + from});
+        case Exchange::kFailed:
+          error = errno;
+          if (error == ENOENT) error = 0;  // the unit is gone: changed
+          if (error == EPERM && in_place()) error = 0;
+          break;
+        case Exchange::kUnsupported: {
+          // Check, then rename: a save in between is lost.
+          std::optional<FileInfo> now = Stat(to, Links::kNoFollow);
+          if (!now || !Unchanged(*now, *expected) || (hold && !hold->Intact())) break;
+          if (::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) == 0) {
+            *replaced = true;
+            return {};
+          }
+          error = errno;
+          if (error == EPERM && in_place()) error = 0;
+          break;
+        }
+      }
+    }
+    (void)::unlinkat(a.dir, a.name.c_str(), 0);
+    return error == 0 ? Status() : ErrnoStatus(error);
   }
 
   Status RemoveFile(const std::string& name) override {

@@ -1,5 +1,6 @@
 #include "sort_run.h"
 
+#include <new>
 #include <numeric>
 #include <span>
 #include <stdexcept>
@@ -44,9 +45,15 @@ SortRun::SortRun(const std::string& file_name, const SortOptions& options)
       keep_line_ends_(options.keep_line_ends),
       backup_(options.backup),
       from_file_(true),
-      env_(options.env ? *options.env : *Env::Default()) {
-  lines_.LoadFromFile(env_, file_name_, &unit_info_);
-  SortBlock(options);
+      env_(options.env ? *options.env : *Env::Default()),
+      warn_(options.warn) {
+  try {
+    // Held from the read until the unit is replaced, to see another save.
+    lines_.LoadFromFile(env_, file_name_, &unit_info_, options.will_write ? &hold_ : nullptr);
+    SortBlock(options);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory(file_name_);
+  }
 }
 
 SortRun::SortRun(std::string contents, const std::string& file_name, const SortOptions& options)
@@ -54,9 +61,14 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
       keep_line_ends_(options.keep_line_ends),
       backup_(options.backup),
       from_file_(false),
-      env_(options.env ? *options.env : *Env::Default()) {
-  lines_.LoadFromText(std::move(contents));
-  SortBlock(options);
+      env_(options.env ? *options.env : *Env::Default()),
+      warn_(options.warn) {
+  try {
+    lines_.LoadFromText(std::move(contents));
+    SortBlock(options);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory(file_name_);
+  }
 }
 
 void SortRun::SortBlock(const SortOptions& options) {
@@ -133,12 +145,16 @@ class StringFile final : public WritableFile {
 }  // namespace
 
 std::string SortRun::NewText() const {
-  if (!block_range_) return std::string(Source());
-  std::string text;
-  text.reserve(Source().size() + 2 * lines_.Count());
-  StringFile file(&text);
-  (void)SortedWriter()(file);
-  return text;
+  try {
+    if (!block_range_) return std::string(Source());
+    std::string text;
+    text.reserve(Source().size() + 2 * lines_.Count());
+    StringFile file(&text);
+    (void)SortedWriter()(file);
+    return text;
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory(file_name_);
+  }
 }
 
 std::function<Status(WritableFile&)> SortRun::SortedWriter() const {
@@ -182,6 +198,8 @@ AtomicWrite SortRun::HowToWrite() const {
   AtomicWrite how;
   how.mode = unit_info_.mode;
   how.owner = unit_info_.owner;
+  how.attributes_of = file_name_;
+  how.warn = warn_;
   return how;
 }
 
@@ -200,6 +218,15 @@ void SortRun::Write() {
   if (written_) throw std::logic_error("SortRun::Write called twice");
   if (!from_file_) throw std::logic_error("SortRun::Write called on a run read from a buffer");
   written_ = true;
+  try {
+    WriteBoth();
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory(file_name_);
+  }
+  hold_.reset();
+}
+
+void SortRun::WriteBoth() {
   const std::string backup = BackupName(file_name_);
   if (std::exception_ptr refusal = WriteRefusal(backup)) std::rethrow_exception(refusal);
   if (backup_ && !backup_file_ && !backup_failure_) StartBackup(backup);
@@ -217,6 +244,7 @@ void SortRun::Write() {
   AtomicWrite how = HowToWrite();
   how.follow_links = true;
   how.unchanged = unit_info_;
+  how.hold = hold_.get();
   std::unique_ptr<PreparedFile> unit_file;
   std::exception_ptr unit_failure;
   try {

@@ -20,16 +20,17 @@ namespace quorvel {
 // sorted (the block list). Both lists live as long as the run.
 class SortRun {
  public:
-  // Reads `file_name` and sorts its block, if it has one. Throws
-  // CannotOpenFile, FileChanged (the file grew or shrank while it was read),
-  // BlockRefused (sorting would break the unit), TextAfterEndOfFileMark (a
-  // block, text after an end-of-file mark, and line ends not kept) or
-  // LineTooLongToSort.
+  // Reads `file_name` and sorts its block, if it has one; with
+  // `options.will_write`, holds the unit from the read until Write() replaces
+  // it (see Env::ReadAndHold). Throws CannotOpenFile, FileChanged (the file
+  // grew or shrank while it was read), BlockRefused (sorting would break the
+  // unit), TextAfterEndOfFileMark (a block, text after an end-of-file mark,
+  // and line ends not kept), LineTooLongToSort or OutOfMemory.
   SortRun(const std::string& file_name, const SortOptions& options);
 
   // Reads the unit from `contents` instead, naming it `file_name` in
   // messages. Such a run cannot Write(). Throws BlockRefused,
-  // TextAfterEndOfFileMark or LineTooLongToSort as above.
+  // TextAfterEndOfFileMark, LineTooLongToSort or OutOfMemory as above.
   SortRun(std::string contents, const std::string& file_name, const SortOptions& options);
 
   // True when the unit has a usable declaration block.
@@ -43,6 +44,7 @@ class SortRun {
 
   // The bytes Write() gives the unit: the sorted lines with their line ends
   // (see SortOptions::keep_line_ends), or Source() when there is no block.
+  // Throws OutOfMemory.
   std::string NewText() const;
 
   // True when NewText() differs from Source().
@@ -61,21 +63,25 @@ class SortRun {
   // Writes the unit as read to its backup (a link there is replaced; unless
   // SortOptions::backup is off), then the sorted unit over the unit (through
   // a link there). Both get the
-  // unit's permission bits and, where allowed, its owner and group. Lines()
-  // stays the unit as read. Needs HasBlock(); once only (std::logic_error).
+  // unit's permission bits, ACL and extended attributes and, where allowed,
+  // its owner and group (warnings go to SortOptions::warn). Lines() stays
+  // the unit as read. Needs HasBlock(); once only (std::logic_error).
   //
   // Throws, before writing anything: std::logic_error for a run read from a
   // buffer; CannotBackUpOntoItself (with a backup); CannotCreateFile
   // (the unit is read-only to this process); HasOtherHardLinks. Then what
   // TStringList::SaveToFile throws; FileChanged when the unit is no longer
-  // the file that was read just before it would be replaced, which leaves
-  // the unit as it is and the new backup holding the text as read.
+  // the file that was read when it would be replaced, which leaves the unit
+  // as the other program left it and the new backup holding the text as
+  // read; OutOfMemory, which leaves the unit as it was.
   void Write();
 
  private:
   // Finds and sorts the block of the lines read; with `options.will_write`,
   // starts writing the backup first.
   void SortBlock(const SortOptions& options);
+  // Write(), but for its checks and its out-of-memory report.
+  void WriteBoth();
   // Why Write() must refuse to replace the unit, with `backup` as its backup
   // name; null when it may go ahead.
   std::exception_ptr WriteRefusal(const std::string& backup) const;
@@ -93,10 +99,12 @@ class SortRun {
   bool backup_;
   bool from_file_;
   Env& env_;
+  std::function<void(const std::string&)> warn_;
   TStringList lines_;
   TStringList block_;
   std::optional<DeclarationBlock> block_range_;
-  FileInfo unit_info_;  // the unit as it was read
+  FileInfo unit_info_;              // the unit as it was read
+  std::unique_ptr<FileHold> hold_;  // on the unit, from its read until it is replaced
   bool written_ = false;
   // The backup, from when it is begun (see StartBackup) until Write() puts
   // it in place, or the run goes and removes it.

@@ -26,11 +26,14 @@ constexpr size_t kReadAhead = 32;
 
 }  // namespace
 
-void TStringList::LoadFromFile(Env& env, const std::string& name, FileInfo* info) {
+void TStringList::LoadFromFile(Env& env, const std::string& name, FileInfo* info,
+                               std::unique_ptr<FileHold>* hold) {
   Clear();
   auto loaded = std::make_shared<Loaded>();
   FileInfo read;
-  if (Status status = env.ReadFile(name, &loaded->bytes, &read); !status.ok()) {
+  Status status = hold ? env.ReadAndHold(name, &loaded->bytes, &read, hold)
+                       : env.ReadFile(name, &loaded->bytes, &read);
+  if (!status.ok()) {
     throw CannotOpenFile(name, status.reason());
   }
   if (loaded->bytes.size() != read.size) throw FileChanged(name);

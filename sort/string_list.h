@@ -47,8 +47,10 @@ class TStringList {
   // reading rules (see line_format.h), and sets *info, if given, to what the
   // open file said of itself. Throws CannotOpenFile(name) when the file
   // cannot be read, FileChanged(name) when it grew or shrank while it was
-  // read; the list is then empty.
-  void LoadFromFile(Env& env, const std::string& name, FileInfo* info = nullptr);
+  // read; the list is then empty. With `hold`, reads through
+  // Env::ReadAndHold and sets *hold to its hold on the file.
+  void LoadFromFile(Env& env, const std::string& name, FileInfo* info = nullptr,
+                    std::unique_ptr<FileHold>* hold = nullptr);
 
   // Empties the list, then appends the lines of `contents` by the reading
   // rules, as LoadFromFile does for a file's.

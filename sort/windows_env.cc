@@ -200,26 +200,74 @@ class WindowsWritableFile final : public WritableFile {
   HANDLE h_;
 };
 
+// Opens `path` to read it, sharing it as `share` says.
+HANDLE OpenToRead(const std::wstring& path, DWORD share) {
+  return CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The failure of OpenToRead(path), just now.
+Status OpenFailure(const std::wstring& path) {
+  const DWORD error = GetLastError();
+  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Status::Failure({static_cast<int>(error), "Is a directory"});
+  }
+  return ErrorStatus(error);
+}
+
+// A unit held open from its read until it is replaced; nothing could write
+// it meanwhile, so it is always Intact().
+class WindowsFileHold final : public FileHold {
+ public:
+  explicit WindowsFileHold(HANDLE h) : h_(h) {}
+  ~WindowsFileHold() override { Release(); }
+  bool Intact() override { return true; }
+  void Release() override {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
 class WindowsEnv final : public Env {
  public:
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override {
     std::wstring path;
     if (Status status = WidePath(name, &path); !status.ok()) return status;
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-      const DWORD error = GetLastError();
-      // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
-      const DWORD attributes = GetFileAttributesW(path.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Status::Failure({static_cast<int>(error), "Is a directory"});
-      }
-      return ErrorStatus(error);
+    Handle file(OpenToRead(path, kShareAll));
+    if (!file.valid()) return OpenFailure(path);
+    return ReadOpen(file.get(), contents, info);
+  }
+
+  // Holds the unit open without write or delete sharing, so that another
+  // program's write, replace or removal fails with a sharing violation until
+  // the run lets go; a unit another program has open for writing now is
+  // read as ReadFile reads it, with no hold.
+  Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
+                     std::unique_ptr<FileHold>* hold) override {
+    hold->reset();
+    std::wstring path;
+    if (Status status = WidePath(name, &path); !status.ok()) return status;
+    HANDLE held = OpenToRead(path, FILE_SHARE_READ);
+    if (held == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+      return ReadFile(name, contents, info);
     }
+    if (held == INVALID_HANDLE_VALUE) return OpenFailure(path);
+    auto file = std::make_unique<WindowsFileHold>(held);
+    Status status = ReadOpen(held, contents, info);
+    if (status.ok()) *hold = std::move(file);
+    return status;
+  }
+
+  // Reads the open file `file`, as ReadFile says.
+  Status ReadOpen(HANDLE file, std::string* contents, FileInfo* info) {
     // Devices (NUL, CON) and pipes are no files to sort.
-    if (GetFileType(file.get()) != FILE_TYPE_DISK)
-      return Status::Failure({0, "Not a regular file"});
-    std::optional<FileInfo> described = Describe(file.get());
+    if (GetFileType(file) != FILE_TYPE_DISK) return Status::Failure({0, "Not a regular file"});
+    std::optional<FileInfo> described = Describe(file);
     if (!described) return ErrorStatus(GetLastError());
     if (!described->regular) return Status::Failure({0, "Not a regular file"});
     *info = *described;
@@ -229,7 +277,7 @@ class WindowsEnv final : public Env {
     while (filled < contents->size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(contents->size() - filled, 1u << 30));
       DWORD n = 0;
-      if (!::ReadFile(file.get(), contents->data() + filled, chunk, &n, nullptr)) {
+      if (!::ReadFile(file, contents->data() + filled, chunk, &n, nullptr)) {
         return ErrorStatus(GetLastError());
       }
       if (n == 0) break;

@@ -102,7 +102,7 @@ struct FaultCase {
   const char* name;
   testing::Step step;
   int occurrence;       // 1: the backup's write, 2: the unit's
-  const char* message;  // "%s" stands for the name the error names
+  const char* message;  // "%s" stands for the name the error names, "%u" for the unit's
   const char* reason;   // the system's reason the error carries, or null
   bool backup_is_new;   // false: the earlier backup is intact
   bool unit_is_new = false;
@@ -123,6 +123,7 @@ TEST_P(WriteFault, LosesNothing) {
   if (size_t at = expected.find("%s"); at != std::string::npos) {
     expected.replace(at, 2, c.occurrence == 1 ? backup_ : unit_);
   }
+  if (size_t at = expected.find("%u"); at != std::string::npos) expected.replace(at, 2, unit_);
   std::string reason = "none";
   EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_, options); }, &reason), expected);
   EXPECT_EQ(reason, c.reason ? c.reason : "none");
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"CreateBackup", Step::kCreate, 1, "Cannot create file %s", kFaultReason, false},
         FaultCase{"WriteBackup", Step::kWrite, 1, "Stream write error", kFaultReason, false},
-        FaultCase{"ThrowInBackup", Step::kThrowInWrite, 1, "std::bad_alloc", nullptr, false},
+        FaultCase{"ThrowInBackup", Step::kThrowInWrite, 1, "Out of memory while sorting %u",
+                  nullptr, false},
         FaultCase{"SyncBackup", Step::kSync, 1, "Stream write error", kFaultReason, false},
         FaultCase{"CloseBackup", Step::kClose, 1, "Stream write error", kFaultReason, false},
         FaultCase{"RenameBackup", Step::kRename, 1, "Stream write error", kFaultReason, false},
@@ -147,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SyncBackupDir", Step::kSyncDir, 1, "Stream write error", kFaultReason, true},
         FaultCase{"CreateUnit", Step::kCreate, 2, "Cannot create file %s", kFaultReason, true},
         FaultCase{"WriteUnit", Step::kWrite, 2, "Stream write error", kFaultReason, true},
-        FaultCase{"ThrowInUnit", Step::kThrowInWrite, 2, "std::bad_alloc", nullptr, true},
+        FaultCase{"ThrowInUnit", Step::kThrowInWrite, 2, "Out of memory while sorting %u", nullptr,
+                  true},
         FaultCase{"SyncUnit", Step::kSync, 2, "Stream write error", kFaultReason, true},
         FaultCase{"CloseUnit", Step::kClose, 2, "Stream write error", kFaultReason, true},
         FaultCase{"RenameUnit", Step::kRename, 2, "Stream write error", kFaultReason, true},

@@ -56,13 +56,16 @@ check_package() {
   done
 }
 
-# The command line: the C and C++ runtimes and ICU, nothing else (no Qt).
+# The command line: the C and C++ runtimes, ICU, and libacl and libattr (which
+# keep a unit's ACL and extended attributes), nothing else (no Qt).
 check_package quorvel-sort usr/bin/quorvel-sort usr/share/man/man1/quorvel-sort.1.gz \
   usr/share/bash-completion/completions/quorvel-sort usr/share/zsh/vendor-completions/_quorvel-sort \
   usr/share/fish/vendor_completions.d/quorvel-sort.fish
-grep -Eqx 'libicu[0-9]+' <<<"$depends_names" || fail "quorvel-sort does not depend on ICU"
-unexpected=$(grep -Evx 'libc6|libgcc-s1|libstdc\+\+6|libicu[0-9]+' <<<"$depends_names" || true)
-[ -z "$unexpected" ] || fail "quorvel-sort depends on more than ICU and the runtimes: $unexpected"
+for dep in 'libicu[0-9]+' libacl1 libattr1; do
+  grep -Eqx "$dep" <<<"$depends_names" || fail "quorvel-sort does not depend on $dep"
+done
+unexpected=$(grep -Evx 'libc6|libgcc-s1|libstdc\+\+6|libicu[0-9]+|libacl1|libattr1' <<<"$depends_names" || true)
+[ -z "$unexpected" ] || fail "quorvel-sort depends on more than ICU, libacl, libattr and the runtimes: $unexpected"
 
 # The window: Qt and the fonts its layout is measured in. It runs on its own,
 # so it does not need the quorvel-sort package.

@@ -13,6 +13,7 @@ class FaultFile final : public WritableFile {
       : env_(env), base_(std::move(base)), number_(number) {}
 
   Status Append(std::string_view data) override {
+    if (std::function<void()> hook = env_->TakeWritingHook(number_)) hook();
     if (env_->HitFile(Step::kThrowInWrite, number_)) throw std::bad_alloc();
     if (env_->HitFile(Step::kWrite, number_)) {
       // A failing write may still have put part of the data in the file.
@@ -29,16 +30,24 @@ class FaultFile final : public WritableFile {
     return env_->HitFile(Step::kClose, number_) ? FaultEnv::Fault() : closed;
   }
   Status SetMode(unsigned mode) override { return base_->SetMode(mode); }
+  Status SetGroup(std::uint64_t group) override {
+    return owner_refused_ ? Status::Failure({EPERM, "Operation not permitted"})
+                          : base_->SetGroup(group);
+  }
+  std::vector<std::string> KeepAttributesOf(const std::string& source) override {
+    return base_->KeepAttributesOf(source);
+  }
   Status SetOwner(const FileOwner& owner) override {
-    return env_->HitFile(Step::kSetOwner, number_)
-               ? Status::Failure({EPERM, "Operation not permitted"})
-               : base_->SetOwner(owner);
+    owner_refused_ = env_->HitFile(Step::kSetOwner, number_);
+    return owner_refused_ ? Status::Failure({EPERM, "Operation not permitted"})
+                          : base_->SetOwner(owner);
   }
 
  private:
   FaultEnv* env_;
   std::unique_ptr<WritableFile> base_;
-  int number_;  // this file was the number_-th made
+  int number_;                  // this file was the number_-th made
+  bool owner_refused_ = false;  // by kSetOwner, and so the group too
 };
 
 }  // namespace
@@ -63,6 +72,47 @@ Status FaultEnv::ReadFile(const std::string& name, std::string* contents, FileIn
   if (Hit(Step::kShortRead)) contents->resize(contents->size() / 2);
   if (Hit(Step::kGrownRead)) contents->push_back('x');
   return status;
+}
+
+Status FaultEnv::ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
+                             std::unique_ptr<FileHold>* hold) {
+  Status status = base_->ReadAndHold(name, contents, info, hold);
+  if (!status.ok()) return status;
+  if (Hit(Step::kShortRead)) contents->resize(contents->size() / 2);
+  if (Hit(Step::kGrownRead)) contents->push_back('x');
+  return status;
+}
+
+std::function<void()> FaultEnv::TakeWritingHook(int file) {
+  std::lock_guard lock(mutex_);
+  if (file != writing_file_ || !while_writing_) return nullptr;
+  writing_file_ = 0;
+  return std::move(while_writing_);
+}
+
+Status FaultEnv::ReplaceFile(const std::string& from, const std::string& to,
+                             const FileInfo* expected, FileHold* hold, bool* replaced) {
+  std::function<void()> hook;
+  bool doomed, changed;
+  {
+    std::lock_guard lock(mutex_);
+    if (expected) hook = before_replace_;
+    doomed = doomed_.erase(to) == 1;
+    changed = changed_.count(to) == 1;
+  }
+  if (hook) hook();
+  if (Hit(Step::kRename)) {
+    *replaced = false;
+    (void)base_->RemoveFile(from);
+    return Fault();
+  }
+  if (doomed) (void)base_->RemoveFile(to);
+  if (changed && expected) {
+    FileInfo older = *expected;  // what the unit is now is newer than this
+    older.modified_ns -= 1;
+    return base_->ReplaceFile(from, to, &older, hold, replaced);
+  }
+  return base_->ReplaceFile(from, to, expected, hold, replaced);
 }
 
 Status FaultEnv::NewTempFile(const std::string& dir, const std::string& prefix,

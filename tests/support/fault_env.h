@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,12 +13,13 @@ namespace quorvel::testing {
 // The operations a FaultEnv can make fail.
 enum class Step {
   kCreate,        // NewTempFile fails
-  kSetOwner,      // WritableFile::SetOwner fails (as for an unprivileged process)
+  kSetOwner,      // WritableFile::SetOwner fails, and then SetGroup (as for a user
+                  //   outside the group)
   kWrite,         // Append writes half its data, then fails
   kThrowInWrite,  // Append throws std::bad_alloc, as producing the text might
   kSync,
   kClose,
-  kRename,
+  kRename,  // RenameFile or ReplaceFile fails, `from` removed
   kSyncDir,
   kShortRead,  // ReadFile returns half the file, as from a file cut short meanwhile
   kGrownRead,  // ReadFile returns a byte more than the file's size, as from a file that grew
@@ -54,18 +56,40 @@ class FaultEnv final : public Env {
     std::lock_guard lock(mutex_);
     changed_.insert(name);
   }
-  // Removes `name` just before it is next described by Stat.
+  // Removes `name` just before it is next described by Stat or replaced.
   void RemoveBeforeStat(const std::string& name) {
     std::lock_guard lock(mutex_);
     doomed_.insert(name);
   }
+  // Runs `hook` each time a file is about to be replaced through
+  // ReplaceFile with an expected version (the unit, not its backup), in the
+  // last instant before the real one begins: as another program saving it.
+  void BeforeReplace(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    before_replace_ = std::move(hook);
+  }
+  // Runs `hook` on the first Append to the `file`-th file made (counting
+  // from 1), before it is appended: a temporary file then exists.
+  void WhileWriting(int file, std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    writing_file_ = file;
+    while_writing_ = std::move(hook);
+  }
+  // The hook WhileWriting set for the `file`-th file made, once; else null.
+  std::function<void()> TakeWritingHook(int file);
 
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override;
+  Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
+                     std::unique_ptr<FileHold>* hold) override;
   Status NewTempFile(const std::string& dir, const std::string& prefix,
                      std::unique_ptr<WritableFile>* file, std::string* path) override;
   Status RenameFile(const std::string& from, const std::string& to) override {
     return Hit(Step::kRename) ? Fault() : base_->RenameFile(from, to);
   }
+  // The hook of BeforeReplace, then kRename's fault, ChangeStatOf and
+  // RemoveBeforeStat for `to`, then the base's.
+  Status ReplaceFile(const std::string& from, const std::string& to, const FileInfo* expected,
+                     FileHold* hold, bool* replaced) override;
   Status RemoveFile(const std::string& name) override { return base_->RemoveFile(name); }
   std::optional<FileInfo> Stat(const std::string& name, Links links) override;
   std::string ResolveLinks(const std::string& name) override { return base_->ResolveLinks(name); }
@@ -88,6 +112,9 @@ class FaultEnv final : public Env {
   int files_made_ = 0;
   std::set<std::string> changed_;
   std::set<std::string> doomed_;
+  std::function<void()> before_replace_;
+  int writing_file_ = 0;
+  std::function<void()> while_writing_;
 };
 
 }  // namespace quorvel::testing
