@@ -72,7 +72,7 @@ void PreparedFile::Commit() {
   committed_ = true;
   bool replaced = false;
   Status status =
-      env_.ReplaceFile(temp_path_, target_, unchanged_ ? &*unchanged_ : nullptr, hold_, &replaced);
+      env_.PutInPlace(temp_path_, target_, unchanged_ ? &*unchanged_ : nullptr, hold_, &replaced);
   temp_path_.clear();  // gone, or holding what must stay
   if (!status.ok()) throw StreamWriteError(status.reason());
   if (!replaced) throw FileChanged(name_);

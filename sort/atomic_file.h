@@ -29,7 +29,7 @@ struct AtomicWrite {
   std::optional<FileOwner> owner;
   // When set, the target must still be this file as it was read (see
   // Unchanged) when it is replaced, and `hold` unbroken; otherwise nothing
-  // is replaced (see Env::ReplaceFile).
+  // is replaced (see Env::PutInPlace).
   std::optional<FileInfo> unchanged;
   FileHold* hold = nullptr;  // the target's, from its read; outlives the write
   // When set, the new file gets this file's ACL and extended attributes.
@@ -61,7 +61,7 @@ class PreparedFile {
   // through. The temporary file is then gone.
   void Fill(const std::function<Status(WritableFile&)>& produce);
 
-  // Puts the filled file in the place of its target (Env::ReplaceFile) and
+  // Puts the filled file in the place of its target (Env::PutInPlace) and
   // syncs the folder; once only (std::logic_error). Throws FileChanged(name)
   // when `how.unchanged` no longer holds (the target stays as another
   // program left it); StreamWriteError() when the replace or the folder's

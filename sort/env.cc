@@ -3,8 +3,8 @@
 
 namespace quorvel {
 
-Status Env::ReplaceFile(const std::string& from, const std::string& to, const FileInfo* expected,
-                        FileHold* hold, bool* replaced) {
+Status Env::PutInPlace(const std::string& from, const std::string& to, const FileInfo* expected,
+                       FileHold* hold, bool* replaced) {
   *replaced = false;
   if (expected) {
     std::optional<FileInfo> now = Stat(to, Links::kNoFollow);

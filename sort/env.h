@@ -165,8 +165,8 @@ class Env {
   // lost); POSIX exchanges the two files and checks what came out. Paths
   // here; a variant relative to a directory handle takes the same steps
   // with the *at() calls (see posix_replace.h).
-  virtual Status ReplaceFile(const std::string& from, const std::string& to,
-                             const FileInfo* expected, FileHold* hold, bool* replaced);
+  virtual Status PutInPlace(const std::string& from, const std::string& to,
+                            const FileInfo* expected, FileHold* hold, bool* replaced);
 
   // Removes the file `name` (a link itself, not its target).
   virtual Status RemoveFile(const std::string& name) = 0;

@@ -331,7 +331,7 @@ class PosixEnv final : public Env {
     return status;
   }
 
-  Status ReplaceFile(const std::string& from, const std::string& to, const FileInfo* expected,
+  Status PutInPlace(const std::string& from, const std::string& to, const FileInfo* expected,
                     FileHold* hold, bool* replaced) override {
     *replaced = false;
     // From here `from` may hold the unit as read or another program's save:

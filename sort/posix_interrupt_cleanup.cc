@@ -10,24 +10,51 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quorvel {
 namespace {
 
-// The signals that end a process from outside, by default, without a crash.
-constexpr std::array<int, 7> kInterrupts = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                            SIGALRM, SIGUSR1, SIGUSR2};
+// The signals raised by the faulting instruction itself: never blocked, and
+// after the removal they take their default action.
+bool IsFault(int signal_number) {
+  return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGILL ||
+         signal_number == SIGFPE || signal_number == SIGTRAP || signal_number == SIGSYS;
+}
+
+// Every catchable signal whose default action ends the process, SIGXFSZ aside
+// (ignored meanwhile): Linux's list, with each real-time signal the C
+// library leaves to programs.
+const std::vector<int>& FatalSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> list = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                             SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    list.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    list.push_back(SIGPWR);
+#endif
+#ifdef SIGRTMIN
+    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) list.push_back(n);
+#endif
+    return list;
+  }();
+  return signals;
+}
 
 // Registered names. A slot holds a name of its own (from strdup) or null;
 // the handler reads slots and nothing else of the program's state.
 constexpr size_t kSlots = 8;
 std::array<std::atomic<char*>, kSlots> slots;
 
+// Each signal's action before the handler took its place, by number.
 struct Saved {
   struct sigaction action;
   bool replaced = false;
 };
-std::array<Saved, kInterrupts.size()> saved_interrupts;
+std::array<Saved, NSIG> saved_actions;
 struct sigaction saved_xfsz;
 
 std::mutex mutex;  // guards registered and the saved actions
@@ -47,9 +74,17 @@ extern "C" void RemoveTempFilesAndResignal(int signal_number) {
     if (const char* path = slot.load()) ::unlink(path);
   }
   handlers_running.fetch_sub(1);
-  for (size_t i = 0; i < kInterrupts.size(); ++i) {
-    if (kInterrupts[i] == signal_number)
-      ::sigaction(signal_number, &saved_interrupts[i].action, nullptr);
+  if (signal_number > 0 && signal_number < NSIG) {
+    if (IsFault(signal_number)) {
+      // Only the removal: then the default action, whatever was set before.
+      struct sigaction fallback;
+      std::memset(&fallback, 0, sizeof fallback);
+      fallback.sa_handler = SIG_DFL;
+      ::sigaction(signal_number, &fallback, nullptr);
+    } else {
+      ::sigaction(signal_number, &saved_actions[static_cast<size_t>(signal_number)].action,
+                  nullptr);
+    }
   }
   sigset_t set;
   sigemptyset(&set);
@@ -64,12 +99,13 @@ void InstallHandlers() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveTempFilesAndResignal;
   sigfillset(&action.sa_mask);
-  for (size_t i = 0; i < kInterrupts.size(); ++i) {
-    Saved& saved = saved_interrupts[i];
-    ::sigaction(kInterrupts[i], nullptr, &saved.action);
+  for (int signal_number : FatalSignals()) {
+    Saved& saved = saved_actions[static_cast<size_t>(signal_number)];
+    saved.replaced = false;
+    if (::sigaction(signal_number, nullptr, &saved.action) != 0) continue;
     // A signal the process ignores (as under nohup) stays ignored.
-    saved.replaced = saved.action.sa_handler != SIG_IGN;
-    if (saved.replaced) ::sigaction(kInterrupts[i], &action, nullptr);
+    if (saved.action.sa_handler == SIG_IGN) continue;
+    saved.replaced = ::sigaction(signal_number, &action, nullptr) == 0;
   }
   struct sigaction ignore;
   std::memset(&ignore, 0, sizeof ignore);
@@ -78,9 +114,10 @@ void InstallHandlers() {
 }
 
 void RestoreHandlers() {
-  for (size_t i = 0; i < kInterrupts.size(); ++i) {
-    if (saved_interrupts[i].replaced)
-      ::sigaction(kInterrupts[i], &saved_interrupts[i].action, nullptr);
+  for (int signal_number : FatalSignals()) {
+    Saved& saved = saved_actions[static_cast<size_t>(signal_number)];
+    if (saved.replaced) ::sigaction(signal_number, &saved.action, nullptr);
+    saved.replaced = false;
   }
   ::sigaction(SIGXFSZ, &saved_xfsz, nullptr);
 }
@@ -119,7 +156,9 @@ void UnregisterTempFile(const std::string& path) {
 InterruptsBlocked::InterruptsBlocked() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : kInterrupts) sigaddset(&set, signal_number);
+  for (int signal_number : FatalSignals()) {
+    if (!IsFault(signal_number)) sigaddset(&set, signal_number);
+  }
   ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 

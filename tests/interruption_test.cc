@@ -20,6 +20,7 @@
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/units.h"
 
@@ -189,6 +190,22 @@ TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsReportedAndLeavesNothing) {
   EXPECT_THAT(dir.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
   EXPECT_TRUE(large.IsWholeIn(unit, false));
   EXPECT_EQ(testing::ReadBytes(backup), "an earlier backup\r\n");
+}
+
+// A unit larger than the memory the process may have: one documented
+// message, exit status 2, and nothing written.
+TEST(MemoryLimitTest, OutOfMemoryIsReportedAndWritesNothing) {
+  const LargeUnit large(128 << 20);
+  ScratchDir dir;
+  const std::string unit = dir.File("Unit1.pas");
+  large.WriteTo(unit);
+  const testing::ProgramResult result = testing::RunProgram(
+      "/bin/sh", {"-c", "ulimit -v 100000 && exec \"$0\" \"$1\"", QUORVEL_SORT_PATH, unit});
+  EXPECT_EQ(result.err, "quorvel-sort: Out of memory while sorting " + unit + ".\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_THAT(dir.Names(), ElementsAre("Unit1.pas"));
+  EXPECT_TRUE(large.IsWholeIn(unit, false));
 }
 
 // A process that may start no thread (RLIMIT_NPROC, for a user other than

@@ -129,6 +129,43 @@ TEST_F(OwnershipTest, RootCountsAUnitWithoutWriteBitsAsReadOnly) {
   EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
 }
 
+// A team's unit, 0660 and of the team's group, sorted by a member of the team
+// who does not own it: both files keep the group, in a folder the member may
+// write and in a sticky one of root's (where the unit is rewritten in place,
+// as another user's file there cannot be replaced).
+class TeamUnitTest : public OwnershipTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(TeamUnitTest, KeepsTheTeamsGroupOnBothFiles) {
+  if (!IsRoot()) GTEST_SKIP() << "acting as two users needs root";
+  constexpr gid_t kTeam = 2000;
+  const unsigned folder_mode = GetParam();
+  ASSERT_EQ(::chmod(dir_.path().c_str(), folder_mode), 0);
+  WriteBytes(unit_, kTypicalUnit);
+  ASSERT_EQ(::chown(unit_.c_str(), kOtherUser, kTeam), 0);
+  ASSERT_EQ(::chmod(unit_.c_str(), 0660), 0);
+  testing::ChildSetup member = testing::AsUser(kUser);
+  member.groups = {kTeam};
+  testing::ChildResult child =
+      RunInChild(member, [&] { return Outcome([&] { SortFormUnit(unit_); }); });
+  EXPECT_EQ(child.report, "no error");
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+  // In the sticky folder the unit is the same file, still its owner's.
+  const uid_t unit_owner = folder_mode & 01000 ? kOtherUser : kUser;
+  EXPECT_EQ(StatOf(unit_).st_uid, unit_owner);
+  EXPECT_EQ(StatOf(backup_).st_uid, kUser);
+  for (const std::string& name : {unit_, backup_}) {
+    EXPECT_EQ(StatOf(name).st_gid, kTeam) << name;
+    EXPECT_EQ(StatOf(name).st_mode & 07777, 0660u) << name;
+  }
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, TeamUnitTest, ::testing::Values(0777u, 01777u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return info.param & 01000 ? std::string("Sticky") : "Writable";
+                         });
+
 // A sticky, world-writable folder where another user planted a link at the
 // backup's name, pointing at a file of the user who sorts.
 class PlantedLinkTest : public OwnershipTest {

@@ -20,7 +20,8 @@ bool SetUp(const ChildSetup& setup) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
   if (setup.user) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(*setup.user) != 0 || ::setuid(*setup.user) != 0) {
+    if (::setgroups(setup.groups.size(), setup.groups.data()) != 0 || ::setgid(*setup.user) != 0 ||
+        ::setuid(*setup.user) != 0) {
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel::testing {
 
@@ -12,6 +13,7 @@ namespace quorvel::testing {
 struct ChildSetup {
   std::optional<uid_t> user;             // run as this user, and as the group of the same id,
                                          //   with no other groups (needs root)
+  std::vector<gid_t> groups;             // with `user`: its supplementary groups
   std::optional<off_t> file_size_limit;  // RLIMIT_FSIZE, in bytes
 };
 

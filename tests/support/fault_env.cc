@@ -90,8 +90,8 @@ std::function<void()> FaultEnv::TakeWritingHook(int file) {
   return std::move(while_writing_);
 }
 
-Status FaultEnv::ReplaceFile(const std::string& from, const std::string& to,
-                             const FileInfo* expected, FileHold* hold, bool* replaced) {
+Status FaultEnv::PutInPlace(const std::string& from, const std::string& to,
+                            const FileInfo* expected, FileHold* hold, bool* replaced) {
   std::function<void()> hook;
   bool doomed, changed;
   {
@@ -110,9 +110,9 @@ Status FaultEnv::ReplaceFile(const std::string& from, const std::string& to,
   if (changed && expected) {
     FileInfo older = *expected;  // what the unit is now is newer than this
     older.modified_ns -= 1;
-    return base_->ReplaceFile(from, to, &older, hold, replaced);
+    return base_->PutInPlace(from, to, &older, hold, replaced);
   }
-  return base_->ReplaceFile(from, to, expected, hold, replaced);
+  return base_->PutInPlace(from, to, expected, hold, replaced);
 }
 
 Status FaultEnv::NewTempFile(const std::string& dir, const std::string& prefix,

@@ -19,7 +19,7 @@ enum class Step {
   kThrowInWrite,  // Append throws std::bad_alloc, as producing the text might
   kSync,
   kClose,
-  kRename,  // RenameFile or ReplaceFile fails, `from` removed
+  kRename,  // RenameFile or PutInPlace fails, `from` removed
   kSyncDir,
   kShortRead,  // ReadFile returns half the file, as from a file cut short meanwhile
   kGrownRead,  // ReadFile returns a byte more than the file's size, as from a file that grew
@@ -62,7 +62,7 @@ class FaultEnv final : public Env {
     doomed_.insert(name);
   }
   // Runs `hook` each time a file is about to be replaced through
-  // ReplaceFile with an expected version (the unit, not its backup), in the
+  // PutInPlace with an expected version (the unit, not its backup), in the
   // last instant before the real one begins: as another program saving it.
   void BeforeReplace(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
@@ -88,8 +88,8 @@ class FaultEnv final : public Env {
   }
   // The hook of BeforeReplace, then kRename's fault, ChangeStatOf and
   // RemoveBeforeStat for `to`, then the base's.
-  Status ReplaceFile(const std::string& from, const std::string& to, const FileInfo* expected,
-                     FileHold* hold, bool* replaced) override;
+  Status PutInPlace(const std::string& from, const std::string& to, const FileInfo* expected,
+                    FileHold* hold, bool* replaced) override;
   Status RemoveFile(const std::string& name) override { return base_->RemoveFile(name); }
   std::optional<FileInfo> Stat(const std::string& name, Links links) override;
   std::string ResolveLinks(const std::string& name) override { return base_->ResolveLinks(name); }
