@@ -162,8 +162,8 @@ TEST_P(TeamUnitTest, KeepsTheTeamsGroupOnBothFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, TeamUnitTest, ::testing::Values(0777u, 01777u),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                           return info.param & 01000 ? std::string("Sticky") : "Writable";
+                         [](const ::testing::TestParamInfo<unsigned>& param) {
+                           return param.param & 01000 ? std::string("Sticky") : "Writable";
                          });
 
 // A sticky, world-writable folder where another user planted a link at the
