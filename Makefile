@@ -49,7 +49,7 @@ WINDOWS_MSI = $(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.msi
 windows_msi_test = tests/ui/win32/msi-test ui/win32/wine-window $(WINDOWS_BUILD)/wine-msi \
   $(WINDOWS_MSI) examples/Unit1.pas $(BUILD)/cli/quorvel-sort
 
-.PHONY: all deps build check test tsan run install bench fuzz screenshot package clean windows \
+.PHONY: all deps build check test tsan run install bench fuzz stress screenshot package clean windows \
   windows-screenshot windows-package
 
 all: build
@@ -113,6 +113,11 @@ fuzz:
 oracle: build
 	@scripts/install-deps $(DEPS_ORACLE)
 	@QUORVEL_SORT=$(BUILD)/cli/quorvel-sort scripts/oracle
+
+# quorvel-sort raced against an editor's saves and against itself, on tmpfs
+# and on ext4 (STRESS_ROUNDS, default 1000); not part of make test.
+stress: build
+	@scripts/stress-commit $(BUILD)/cli/quorvel-sort /dev/shm $(CURDIR)
 
 screenshot:
 	@scripts/install-deps $(DEPS_BUILD)

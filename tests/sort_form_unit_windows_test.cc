@@ -11,6 +11,7 @@
 #include "sort/env.h"
 #include "sort/error.h"
 #include "sort/sort_form_unit.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sort_form_unit_fixture.h"
 #include "tests/support/units.h"
@@ -59,6 +60,35 @@ std::string ReadThroughEnv(const std::string& name) {
   FileInfo info;
   EXPECT_TRUE(Env::Default()->ReadFile(name, &contents, &info).ok()) << name;
   return contents;
+}
+
+// From the read until the replace, the unit is held open without write or
+// delete sharing: another program's save, in place or by a replace, fails
+// visibly instead of being overwritten.
+TEST_F(SortFormUnitTest, AnotherProgramsSaveFailsWhileTheRunHoldsTheUnit) {
+  WriteBytes(unit_, kTypicalUnit);
+  const std::string other = dir_.File("Saved.pas");
+  WriteBytes(other, "the editor's save\r\n");
+  DWORD write_error = 0, replace_error = 0;
+  testing::FaultEnv env(Env::Default());
+  env.BeforeReplace([&] {
+    HANDLE h = CreateFileW(Wide(unit_).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    write_error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    replace_error = MoveFileExW(Wide(other).c_str(), Wide(unit_).c_str(), MOVEFILE_REPLACE_EXISTING)
+                        ? 0
+                        : GetLastError();
+  });
+  SortOptions options;
+  options.env = &env;
+  EXPECT_TRUE(SortFormUnit(unit_, options));
+  EXPECT_EQ(write_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_NE(replace_error, 0u);
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(other), "the editor's save\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("Saved.pas", "Unit1.BAK", "Unit1.pas"));
 }
 
 TEST_F(SortFormUnitTest, RefusesAReadOnlyUnitAndWritesNothing) {
