@@ -240,7 +240,15 @@ class PosixEnv final : public Env {
     if (fd < 0) return OpenStatus(errno, Where(name).follow);
     // The lease before the read: a write after it breaks the lease.
     struct stat st;
-    const bool leased = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && TakeReadLease(fd);
+    bool leased = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      // EAGAIN: another program has it open for writing, mostly while it
+      // saves; wait for that, up to 20 ms, as a save then may go unseen.
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        if ((leased = TakeReadLease(fd)) || errno != EAGAIN) break;
+        ::usleep(1000);
+      }
+    }
     auto held = std::make_unique<PosixFileHold>(fd, leased);
     Status status = ReadOpen(fd, name, contents, info);
     if (status.ok()) *hold = std::move(held);

@@ -46,7 +46,9 @@ bool TakeReadLease(int fd) {
   if (::fcntl(fd, F_SETSIG, kLeaseSignal) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
     return true;
   }
+  const int error = errno;
   if (--leases == 0) ::sigaction(kLeaseSignal, &saved, nullptr);
+  errno = error;
   return false;
 }
 

@@ -5,8 +5,9 @@
 namespace quorvel {
 
 // Takes a read lease on `fd` (open read-only) and returns true, or returns
-// false where none can be had: a file system without leases, a file the
-// process does not own (without CAP_LEASE), or one open for writing now.
+// false with errno where none can be had: a file system without leases, a
+// file the process does not own (without CAP_LEASE), or one open for writing
+// now (EAGAIN).
 // Another process that opens the file for writing or truncates it breaks the
 // lease; the process is told by SIGURG (whose default is to be ignored, so a
 // late one harms nothing), and its handler, installed while any lease is

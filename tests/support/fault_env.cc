@@ -106,7 +106,10 @@ Status FaultEnv::PutInPlace(const std::string& from, const std::string& to,
     (void)base_->RemoveFile(from);
     return Fault();
   }
-  if (doomed) (void)base_->RemoveFile(to);
+  if (doomed) {
+    if (hold) hold->Release();  // which on Windows would stop the removal
+    (void)base_->RemoveFile(to);
+  }
   if (changed && expected) {
     FileInfo older = *expected;  // what the unit is now is newer than this
     older.modified_ns -= 1;
