@@ -162,9 +162,10 @@ class Env {
   // gone afterwards, on success and failure alike, except that it keeps
   // another program's save that could not be put back (the failure then
   // names it). The default checks, then renames (a save in between is
-  // lost); POSIX exchanges the two files and checks what came out. Paths
-  // here; a variant relative to a directory handle takes the same steps
-  // with the *at() calls (see posix_replace.h).
+  // lost); POSIX exchanges the two files and checks what came out, and
+  // rewrites in place a file it may write but not replace (sticky folder).
+  // Names are paths, or in a walked unit's Env names in its folder's handle:
+  // the steps (posix_replace.h) take a directory handle and a name.
   virtual Status PutInPlace(const std::string& from, const std::string& to,
                             const FileInfo* expected, FileHold* hold, bool* replaced);
 
