@@ -1,6 +1,7 @@
 #include "icu_collation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -111,13 +112,20 @@ namespace {
 // own is a copy of. A failure to open leaves it to be tried again.
 std::once_flag opened[2];
 std::unique_ptr<IcuCollator> first[2];
+std::atomic<bool> is_open[2];
 
 }  // namespace
 
 const IcuCollator& IcuCollator::First(bool natural) {
-  std::call_once(opened[natural ? 1 : 0],
-                 [natural] { first[natural ? 1 : 0].reset(new IcuCollator(natural)); });
+  std::call_once(opened[natural ? 1 : 0], [natural] {
+    first[natural ? 1 : 0].reset(new IcuCollator(natural));
+    is_open[natural ? 1 : 0].store(true, std::memory_order_release);
+  });
   return *first[natural ? 1 : 0];
+}
+
+bool IcuCollator::IsOpen(bool natural) {
+  return is_open[natural ? 1 : 0].load(std::memory_order_acquire);
 }
 
 void IcuCollator::OpenAhead(bool natural) { First(natural); }

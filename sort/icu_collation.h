@@ -49,6 +49,8 @@ class IcuCollator {
   // opening takes milliseconds, which a run spends on another thread while
   // it finds its block. Safe from any thread; throws what Get() throws.
   static void OpenAhead(bool natural);
+  // True once the process's collator of that kind is open. Safe from any thread.
+  static bool IsOpen(bool natural);
 
   // An independent copy, for use on another thread. Throws
   // std::runtime_error when ICU cannot copy it.

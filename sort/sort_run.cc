@@ -74,10 +74,10 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
 void SortRun::SortBlock(const SortOptions& options) {
   // Text beyond ASCII, or the natural order, may need ICU, whose collator
   // takes about as long to open as the block to be found: it opens
-  // meanwhile. Any failure is left for the sort to meet.
+  // meanwhile, once a process. Any failure is left for the sort to meet.
   const bool ascii = IsAsciiText(Source());
   const TextEncoding encoding = ascii ? TextEncoding::kUtf8 : DetectEncoding(lines_.Lines());
-  if (!ascii || options.natural) {
+  if ((!ascii || options.natural) && !IcuCollator::IsOpen(options.natural)) {
     icu_opened_ = Later([natural = options.natural] {
       try {
         IcuCollator::OpenAhead(natural);
