@@ -15,6 +15,7 @@ DEPS_BENCH = build window bench windows
 DEPS_FUZZ = build fuzz
 DEPS_WINDOWS = build windows
 DEPS_ORACLE = build oracle
+DEPS_LAZARUS = build lazarus
 
 # $(call configure,FLAGS) configures $(BUILD) with FLAGS. A build folder that
 # a target other than `make test` makes first leaves the tests out, since
@@ -50,7 +51,7 @@ windows_msi_test = tests/ui/win32/msi-test ui/win32/wine-window $(WINDOWS_BUILD)
   $(WINDOWS_MSI) examples/Unit1.pas $(BUILD)/cli/quorvel-sort
 
 .PHONY: all deps build check test tsan run install bench fuzz stress screenshot package clean windows \
-  windows-screenshot windows-package
+  windows-screenshot windows-package lazarus-test
 
 all: build
 
@@ -130,6 +131,15 @@ package:
 	@$(call configure,$(no_tests_at_first))
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && cpack -G DEB
+
+# The Lazarus IDE package in a real IDE built with it, under Xvfb (about two
+# minutes; not part of `make test`). Screenshots go to $(LAZARUS_SHOTS).
+LAZARUS_SHOTS ?= $(BUILD)/lazarus-test/shots
+lazarus-test:
+	@scripts/install-deps $(DEPS_LAZARUS)
+	@$(call configure,$(no_tests_at_first))
+	@cmake --build $(BUILD) -j $(JOBS) --target quorvel-sort
+	@tests/lazarus/ide-test $(BUILD)/cli/quorvel-sort $(LAZARUS_SHOTS) $(BUILD)/lazarus-test/run
 
 windows:
 	@$(call windows_build,$(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TESTS=OFF))

@@ -8,7 +8,7 @@ unit quorvel_ide;
 interface
 
 uses
-  QuorvelBuffer, QuorvelErrors, QuorvelFilter, QuorvelIDEOptions, 
+  QuorvelBuffer, QuorvelErrors, QuorvelFilter, QuorvelIDEOptions,
   QuorvelOptionsFrame, QuorvelIDERegister, QuorvelSortCommand, LazarusPackageIntf;
 
 implementation

@@ -58,9 +58,13 @@ check_package() {
 
 # The command line: the C and C++ runtimes, ICU, and libacl and libattr (which
 # keep a unit's ACL and extended attributes), nothing else (no Qt).
+lazarus_package=(quorvelbuffer.pas quorvelerrors.pas quorvelfilter.pas quorvelideoptions.pas
+  quorvelideregister.pas quorveloptionsframe.lfm quorveloptionsframe.pas quorvelsortcommand.pas
+  quorvel_ide.lpk quorvel_ide.pas)
 check_package quorvel-sort usr/bin/quorvel-sort usr/share/man/man1/quorvel-sort.1.gz \
   usr/share/bash-completion/completions/quorvel-sort usr/share/zsh/vendor-completions/_quorvel-sort \
-  usr/share/fish/vendor_completions.d/quorvel-sort.fish
+  usr/share/fish/vendor_completions.d/quorvel-sort.fish \
+  "${lazarus_package[@]/#/usr/share/quorvel/lazarus/}"
 for dep in 'libicu[0-9]+' libacl1 libattr1; do
   grep -Eqx "$dep" <<<"$depends_names" || fail "quorvel-sort does not depend on $dep"
 done
