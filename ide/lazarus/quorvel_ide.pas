@@ -8,8 +8,8 @@ unit quorvel_ide;
 interface
 
 uses
-  QuorvelBuffer, QuorvelErrors, QuorvelFilter, QuorvelIDEOptions,
-  QuorvelOptionsFrame, QuorvelIDERegister, QuorvelSortCommand, LazarusPackageIntf;
+  QuorvelIDERegister, QuorvelSortCommand, QuorvelBuffer, QuorvelErrors, 
+  QuorvelFilter, QuorvelIDEOptions, QuorvelOptionsFrame, LazarusPackageIntf;
 
 implementation
 

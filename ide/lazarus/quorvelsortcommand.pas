@@ -53,8 +53,13 @@ end;
 { Puts one message about FileName (at Line, if not 0) into the Messages window. }
 procedure Report(Urgency: TMessageLineUrgency; const FileName: string; Line: Integer;
   const Text: string);
+var
+  Column: Integer;
 begin
-  AddIDEMessage(Urgency, Text, FileName, Line, 0, ViewCaption);
+  Column := 0;
+  if Line > 0 then
+    Column := 1;
+  AddIDEMessage(Urgency, Text, FileName, Line, Column, ViewCaption);
   LogMessage(FileName, Line, Text);
 end;
 
