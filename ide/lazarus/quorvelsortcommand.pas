@@ -22,7 +22,8 @@ uses
 
 const
   ViewCaption = 'Quorvel';
-  // Names a file to which every message is also appended, for tests.
+  // Names a file to which every message, and each unit sorted, is also
+  // appended, for tests.
   MessageLogVariable = 'QUORVEL_IDE_MESSAGE_LOG';
 
 { Appends "FILE(LINE) TEXT" to the file that QUORVEL_IDE_MESSAGE_LOG names. }
@@ -160,7 +161,9 @@ begin
     Report(mluError, FileName, 0, Exe + ' wrote no unit; nothing was changed.');
     Exit;
   end;
-  if not ReplaceEditorText(Editor, Outcome.Output) then
+  if ReplaceEditorText(Editor, Outcome.Output) then
+    LogMessage(FileName, 0, 'sorted')
+  else
     Report(mluImportant, FileName, 0, 'Nothing to sort: the component declarations ' +
       'are in order, or there is no declaration block.');
 end;
