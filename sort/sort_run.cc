@@ -238,6 +238,12 @@ void SortRun::WriteBoth() {
   if (backup_) {
     backup_in_place = Later([this] {
       backup_filled_.get();
+      // A unit written since its read may have been read torn: the earlier
+      // backup stays, rather than give way to that.
+      if (hold_ && !hold_->Intact()) {
+        backup_file_.reset();  // its temporary file with it
+        throw FileChanged(file_name_);
+      }
       backup_file_->Commit();
     });
   }

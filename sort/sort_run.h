@@ -73,7 +73,8 @@ class SortRun {
   // TStringList::SaveToFile throws; FileChanged when the unit is no longer
   // the file that was read when it would be replaced, which leaves the unit
   // as the other program left it and the new backup holding the text as
-  // read; OutOfMemory, which leaves the unit as it was.
+  // read (the earlier backup, when the hold showed a write before the
+  // backup went into place); OutOfMemory, which leaves the unit as it was.
   void Write();
 
  private:

@@ -110,9 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A program that opens the unit for writing while a run holds it waits only
 // as long as the run takes to let go, not the system's lease-break time
-// (45 s), and its save stands.
+// (45 s), and its save stands beside the earlier backup.
 TEST_F(SortFormUnitTest, AWriterIsNotKeptWaitingAndItsSaveStands) {
   WriteBytes(unit_, kTypicalUnit);
+  WriteBytes(backup_, "an earlier backup\r\n");
   SortOptions options;
   options.will_write = true;
   SortRun run(unit_, options);
@@ -132,6 +133,9 @@ TEST_F(SortFormUnitTest, AWriterIsNotKeptWaitingAndItsSaveStands) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(ErrorOf([&] { run.Write(); }), "File " + unit_ + " changed while it was being sorted");
   EXPECT_EQ(ReadBytes(unit_), saved);
+  // What the run read may be torn: it does not replace the earlier backup.
+  EXPECT_EQ(ReadBytes(backup_), "an earlier backup\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
 }
 
 }  // namespace
