@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -108,22 +107,15 @@ void TForm::SetCaption(const String& Caption) { QtWidget(this)->setWindowTitle(Q
 
 void TForm::SetBounds(int Left, int Top, int Width, int Height) {
   QDialog* window = QtWidget(this);
-  window->resize(Width - 2 * kFormBorderWidth, Height - 2 * kFormBorderWidth - kFormCaptionHeight);
+  const TSize client = DesignedClientSize(Width, Height);
+  window->resize(client.Width, client.Height);
   window->move(Left, Top);  // a top-level window's position is that of its frame
 }
 
 void TForm::SetFont(const TFont& Font) { QtWidget(this)->setFont(QtFont(Font)); }
 
 void TForm::Loaded() {
-  std::vector<TControl*> order;
-  for (TComponent* component : Components()) {
-    if (auto* control = dynamic_cast<TControl*>(component);
-        control != nullptr && control->TabOrder() >= 0)
-      order.push_back(control);
-  }
-  std::stable_sort(order.begin(), order.end(), [](const TControl* a, const TControl* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
+  const std::vector<TControl*> order = TabOrdered();
   for (std::size_t i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(QtWidget(order[i - 1]), QtWidget(order[i]));
   if (QWidget* active = QtWidget(active_control_); active != nullptr)

@@ -26,12 +26,6 @@ struct TApplication::Peer {
   std::unique_ptr<QApplication> application;  // null when the tests made it
 };
 
-// The frame that the original platform drew around a form: a sizeable border
-// on each side and the caption above. A form's client area is its outer size
-// less this frame.
-inline constexpr int kFormBorderWidth = 4;
-inline constexpr int kFormCaptionHeight = 20;
-
 // The widget of a control or a form; null when it has none.
 QWidget* QtWidget(const TControl* Control);
 QDialog* QtWidget(const TForm* Form);

@@ -16,8 +16,9 @@ QImage WindowPicture(TForm* Form) { return WindowPicture(QtWidget(Form)); }
 QImage WindowPicture(QWidget* Form) {
   const QPixmap client = Form->grab();
   const qreal ratio = client.devicePixelRatio();
-  const int border = kFormBorderWidth;
-  const int caption = kFormCaptionHeight;
+  // The frame that the form was designed with.
+  const int border = kDesignedBorderWidth;
+  const int caption = kDesignedCaptionHeight;
   const QSize outer(Form->width() + 2 * border, Form->height() + 2 * border + caption);
 
   QImage image(outer * ratio, QImage::Format_ARGB32_Premultiplied);

@@ -2,6 +2,7 @@
 
 #include "ui/vcl/forms.h"
 
+#include <algorithm>
 #include <utility>
 
 TBitBtn* TForm::CancelButton() const {
@@ -10,6 +11,19 @@ TBitBtn* TForm::CancelButton() const {
       return button;
   }
   return nullptr;
+}
+
+std::vector<TControl*> TForm::TabOrdered() const {
+  std::vector<TControl*> order;
+  for (TComponent* component : Components()) {
+    if (auto* control = dynamic_cast<TControl*>(component);
+        control != nullptr && control->TabOrder() >= 0)
+      order.push_back(control);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const TControl* a, const TControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  return order;
 }
 
 void TForm::EscapePressed() {

@@ -9,10 +9,31 @@
 // the tab order.
 
 #include <functional>
+#include <vector>
 
 #include "ui/vcl/classes.h"
 #include "ui/vcl/controls.h"
 #include "ui/vcl/graphics.h"
+
+// The frame that the platform the forms were designed on drew around a form:
+// a sizeable border on each side and the caption above, at 96 pixels per inch.
+inline constexpr int kDesignedBorderWidth = 4;
+inline constexpr int kDesignedCaptionHeight = 20;
+
+// A width and a height in pixels.
+struct TSize {
+  int Width = 0;
+  int Height = 0;
+  bool operator==(const TSize&) const = default;
+};
+
+// The client area of a form designed with the outer size Width x Height: that
+// size less the designed frame. The backends keep this area, whatever frame
+// their platform draws.
+constexpr TSize DesignedClientSize(int Width, int Height) {
+  return {Width - 2 * kDesignedBorderWidth,
+          Height - 2 * kDesignedBorderWidth - kDesignedCaptionHeight};
+}
 
 class TForm : public TWinControl {
  public:
@@ -23,8 +44,9 @@ class TForm : public TWinControl {
   String Caption() const;
   void SetCaption(const String& Caption);
 
-  // The window's outer position and size, frame included, in pixels at 96
-  // pixels per inch.
+  // The window's outer position and its designed outer size, frame included,
+  // in pixels at 96 pixels per inch. The window takes the position, and the
+  // client area that the size gives (DesignedClientSize), scaled to its DPI.
   void SetBounds(int Left, int Top, int Width, int Height);
   // The font of the form and of every control that sets none of its own.
   void SetFont(const TFont& Font);
@@ -39,6 +61,10 @@ class TForm : public TWinControl {
   // Call when the form's controls are made: puts the controls that have a
   // tab order into that order and gives the focus to the active control.
   void Loaded();
+
+  // The owned controls that have a tab order (TControl::TabOrder), in that
+  // order; those of one number in the order of their creation.
+  std::vector<TControl*> TabOrdered() const;
 
   // Shows the form, raised and active, with the focus on the active control.
   void Show();

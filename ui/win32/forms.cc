@@ -8,7 +8,6 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -64,6 +63,18 @@ void TakeDrop(TForm* Form, HDROP Drop) {
   DragFinish(Drop);
 }
 
+// The outer rectangle of Form at Dpi with its top left corner at Left, Top:
+// the frame that the window's own styles give at Dpi around its designed
+// client area, scaled.
+RECT OuterAt(TForm* Form, UINT Dpi, int Left, int Top) {
+  HWND window = WindowOf(Form);
+  const RECT& client = Form->GetPeer()->bounds;
+  RECT outer{0, 0, Scale(client.right - client.left, Dpi), Scale(client.bottom - client.top, Dpi)};
+  AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), Dpi);
+  return {Left, Top, Left + outer.right - outer.left, Top + outer.bottom - outer.top};
+}
+
 // Lays the form out at Dpi in the outer rectangle Outer.
 void ScaleForm(TForm* Form, UINT Dpi, const RECT& Outer) {
   HWND window = WindowOf(Form);
@@ -105,8 +116,11 @@ INT_PTR CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         TakeDrop(form, reinterpret_cast<HDROP>(WParam));
         return TRUE;
       case WM_DPICHANGED: {
+        // Where the system suggests, with the frame of the new DPI around the
+        // client area scaled to it.
         const auto* suggested = reinterpret_cast<const RECT*>(LParam);
-        ScaleForm(form, HIWORD(WParam), *suggested);
+        const UINT dpi = HIWORD(WParam);
+        ScaleForm(form, dpi, OuterAt(form, dpi, suggested->left, suggested->top));
         return TRUE;
       }
       default:
@@ -147,7 +161,8 @@ void TForm::SetCaption(const String& Caption) {
 }
 
 void TForm::SetBounds(int Left, int Top, int Width, int Height) {
-  GetPeer()->bounds = {Left, Top, Left + Width, Top + Height};
+  const TSize client = DesignedClientSize(Width, Height);
+  GetPeer()->bounds = {Left, Top, Left + client.Width, Top + client.Height};
 }
 
 void TForm::SetFont(const TFont& Font) {
@@ -156,36 +171,23 @@ void TForm::SetFont(const TFont& Font) {
 }
 
 void TForm::Loaded() {
-  std::vector<TControl*> order;
-  for (TComponent* component : Components()) {
-    if (auto* control = dynamic_cast<TControl*>(component); control != nullptr) {
-      HWND window = WindowOf(control);
-      LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-      if (control->TabOrder() >= 0) {
-        order.push_back(control);
-        style |= WS_TABSTOP;
-      }
-      SetWindowLongPtrW(window, GWL_STYLE, style);
-    }
-  }
-  std::stable_sort(order.begin(), order.end(), [](const TControl* a, const TControl* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
-  // The dialog manager tabs through the controls in their Z order.
+  const std::vector<TControl*> order = TabOrdered();
+  // The dialog manager tabs through the controls that have WS_TABSTOP, in
+  // their Z order.
   HWND after = HWND_TOP;
   for (TControl* control : order) {
-    SetWindowPos(WindowOf(control), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    after = WindowOf(control);
+    HWND window = WindowOf(control);
+    SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_TABSTOP);
+    SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = window;
   }
-  // The form's outer bounds at the DPI of the screen it is on.
+  // Where designed, at the DPI of the screen it is on: moved there first, as
+  // that decides the screen.
   HWND window = WindowOf(this);
   const RECT& at = GetPeer()->bounds;
-  SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   const UINT dpi = DpiOf(window);
-  RECT scaled{at.left, at.top, at.left + Scale(at.right - at.left, dpi),
-              at.top + Scale(at.bottom - at.top, dpi)};
-  ScaleForm(this, dpi, scaled);
+  ScaleForm(this, dpi, OuterAt(this, dpi, at.left, at.top));
 }
 
 void TForm::Show() {

@@ -17,7 +17,8 @@
 
 struct TControl::Peer {
   HWND window = nullptr;
-  RECT bounds{};          // as set, at 96 pixels per inch
+  RECT bounds{};          // as set, at 96 pixels per inch; a form's: its position
+                          //   and its client area (DesignedClientSize)
   bool has_font = false;  // else the form's font
   TFont font;
   HFONT scaled_font = nullptr;  // font at the window's DPI; owned

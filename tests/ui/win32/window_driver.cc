@@ -339,17 +339,32 @@ int wmain(int argc, wchar_t** argv) {
     Program run(exe, folder);
     Check(run.Form() != nullptr, "start: the window \"Utilities\" opens");
     if (run.Form() == nullptr) return 1;
-    // The outer bounds as designed, the size scaled to the screen's DPI; and
-    // the controls where the design puts them, scaled alike.
+    // At the designed position, with the designed client area (247 x 212
+    // less 4-pixel borders and a 20-pixel caption) scaled to the screen's
+    // DPI, whatever frame the system draws around it; the controls where the
+    // design puts them, scaled alike, and each wholly inside that area.
     const UINT dpi = GetDpiForWindow(run.Form());
     const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
-    RECT outer;
+    RECT outer, client;
     GetWindowRect(run.Form(), &outer);
-    Check(outer.left == 240 && outer.top == 150 && outer.right - outer.left == scaled(247) &&
-              outer.bottom - outer.top == scaled(212),
-          "start: outer bounds 240, 150, 247 x 212 at " + std::to_string(dpi) + " DPI (" +
-              std::to_string(outer.right - outer.left) + " x " +
-              std::to_string(outer.bottom - outer.top) + ")");
+    GetClientRect(run.Form(), &client);
+    const std::string sizes = std::to_string(client.right) + " x " + std::to_string(client.bottom) +
+                              " in " + std::to_string(outer.right - outer.left) + " x " +
+                              std::to_string(outer.bottom - outer.top) + " at " +
+                              std::to_string(dpi) + " DPI";
+    Check(outer.left == 240 && outer.top == 150, "start: outer position 240, 150 (" + sizes + ")");
+    Check(client.left == 0 && client.top == 0 && client.right == scaled(239) &&
+              client.bottom == scaled(184),
+          "start: client area 239 x 184 scaled (" + sizes + ")");
+    for (HWND child = GetWindow(run.Form(), GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT at{};
+      GetWindowRect(child, &at);
+      MapWindowPoints(HWND_DESKTOP, run.Form(), reinterpret_cast<POINT*>(&at), 2);
+      Check(at.left >= 0 && at.top >= 0 && at.right <= client.right && at.bottom <= client.bottom,
+            "start: " + Utf8(ClassOf(child)) + " \"" + Utf8(TextOf(child)) +
+                "\" lies wholly inside the client area");
+    }
     struct Placed {
       HWND control;
       RECT design;
