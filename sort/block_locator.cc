@@ -10,12 +10,12 @@ namespace {
 std::optional<std::string> FormClassBeside(Env& env, const std::string& unit,
                                            const SortOptions& options) {
   for (const std::string& form_file : FindFormFiles(env, unit)) {
-    std::string contents;
-    FileInfo info;
+    Status read;
+    std::optional<std::string> name = ReadFormClassName(env, form_file, &read);
     std::optional<std::string> warning;
-    if (Status read = env.ReadFile(form_file, &contents, &info); !read.ok()) {
+    if (!read.ok()) {
       warning = CannotReadFormFile(form_file, read.reason());
-    } else if (std::optional<std::string> name = FormClassName(contents)) {
+    } else if (name) {
       return name;
     } else {
       warning = NoFormHeader(form_file);

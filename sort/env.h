@@ -176,6 +176,17 @@ class Env {
   // kNoFollow the link itself. Nothing when there is no such file.
   virtual std::optional<FileInfo> Stat(const std::string& name, Links links) = 0;
 
+  // Replaces *contents with the first `limit` bytes of the regular file
+  // `name` (links followed), or all of it when it is shorter. Fails as
+  // ReadFile does, and never waits for a FIFO's writer. The default takes
+  // them from ReadFile, so reads the whole file: for Envs in memory.
+  virtual Status ReadFileHead(const std::string& name, size_t limit, std::string* contents) {
+    FileInfo info;
+    Status status = ReadFile(name, contents, &info);
+    if (status.ok() && contents->size() > limit) contents->resize(limit);
+    return status;
+  }
+
   // The name of the file that `name` refers to once every symbolic link is
   // followed. `name` itself when it is no link or cannot be resolved.
   virtual std::string ResolveLinks(const std::string& name) = 0;

@@ -176,4 +176,14 @@ std::optional<std::string> FormClassName(std::string_view contents) {
   return TextFormClass(contents);
 }
 
+std::optional<std::string> ReadFormClassName(Env& env, const std::string& name, Status* status) {
+  std::string head;
+  *status = env.ReadFileHead(name, kFormHeaderBytes + 1, &head);
+  if (!status->ok()) return std::nullopt;
+  // A file that goes on past the bound ends here in a byte that can follow
+  // no part of a header, so that a name or a line the bound cuts is not taken.
+  if (head.size() > kFormHeaderBytes) head.back() = '!';
+  return FormClassName(head);
+}
+
 }  // namespace quorvel

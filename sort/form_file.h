@@ -21,4 +21,13 @@ std::vector<std::string> FindFormFiles(Env& env, const std::string& unit);
 // Nothing when the contents hold no such header.
 std::optional<std::string> FormClassName(std::string_view contents);
 
+// The most of a form file that ReadFormClassName reads: a header must end
+// within it.
+inline constexpr size_t kFormHeaderBytes = 64 * 1024;
+
+// The class that the header of the form file `name` names (FormClassName),
+// from its first kFormHeaderBytes bytes. Nothing when they hold no header, or
+// when the file cannot be read, which *status then tells.
+std::optional<std::string> ReadFormClassName(Env& env, const std::string& name, Status* status);
+
 }  // namespace quorvel

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -233,6 +235,13 @@ class PosixEnv final : public Env {
     return ReadOpen(fd.get(), name, contents, info);
   }
 
+  Status ReadFileHead(const std::string& name, size_t limit, std::string* contents) override {
+    Descriptor fd(OpenToRead(name));
+    if (fd.get() < 0) return OpenStatus(errno, Where(name).follow);
+    FileInfo info;
+    return ReadOpen(fd.get(), name, contents, &info, limit);
+  }
+
   Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
                      std::unique_ptr<FileHold>* hold) override {
     hold->reset();
@@ -265,8 +274,10 @@ class PosixEnv final : public Env {
     });
   }
 
-  // Reads the open file `fd` of `name`, as ReadFile says.
-  Status ReadOpen(int fd, const std::string& name, std::string* contents, FileInfo* info) {
+  // Reads the open file `fd` of `name`, as ReadFile says, or only its first
+  // `limit` bytes.
+  Status ReadOpen(int fd, const std::string& name, std::string* contents, FileInfo* info,
+                  size_t limit = SIZE_MAX) {
     const At at = Where(name);
     struct stat st;
     if (::fstat(fd, &st) != 0) return ErrnoStatus(errno);
@@ -279,9 +290,10 @@ class PosixEnv final : public Env {
     *info = Describe(st, at, at.follow);
     // One byte more than fstat said, to see a file that grew; in huge pages
     // where there are, as a large unit would otherwise fault in every 4 KiB.
-    contents->reserve(static_cast<size_t>(st.st_size) + 1);
+    const size_t size = std::min(static_cast<size_t>(st.st_size) + 1, limit);
+    contents->reserve(size);
     AdviseHugePages(contents->data(), contents->capacity());
-    contents->resize(static_cast<size_t>(st.st_size) + 1);
+    contents->resize(size);
     size_t filled = 0;
     while (filled < contents->size()) {
       ssize_t n =

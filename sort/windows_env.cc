@@ -2,6 +2,8 @@
 // always in the long form (\\?\C:\...), so that paths of any length work.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -243,6 +245,15 @@ class WindowsEnv final : public Env {
     return ReadOpen(file.get(), contents, info);
   }
 
+  Status ReadFileHead(const std::string& name, size_t limit, std::string* contents) override {
+    std::wstring path;
+    if (Status status = WidePath(name, &path); !status.ok()) return status;
+    Handle file(OpenToRead(path, kShareAll));
+    if (!file.valid()) return OpenFailure(path);
+    FileInfo info;
+    return ReadOpen(file.get(), contents, &info, limit);
+  }
+
   // Holds the unit open without write or delete sharing, so that another
   // program's write, replace or removal fails with a sharing violation until
   // the run lets go; a unit another program has open for writing now is
@@ -263,8 +274,9 @@ class WindowsEnv final : public Env {
     return status;
   }
 
-  // Reads the open file `file`, as ReadFile says.
-  Status ReadOpen(HANDLE file, std::string* contents, FileInfo* info) {
+  // Reads the open file `file`, as ReadFile says, or only its first `limit`
+  // bytes.
+  Status ReadOpen(HANDLE file, std::string* contents, FileInfo* info, size_t limit = SIZE_MAX) {
     // Devices (NUL, CON) and pipes are no files to sort.
     if (GetFileType(file) != FILE_TYPE_DISK) return Status::Failure({0, "Not a regular file"});
     std::optional<FileInfo> described = Describe(file);
@@ -272,7 +284,7 @@ class WindowsEnv final : public Env {
     if (!described->regular) return Status::Failure({0, "Not a regular file"});
     *info = *described;
     // One byte more than the size said, to see a file that grew.
-    contents->resize(static_cast<size_t>(info->size) + 1);
+    contents->resize(std::min(static_cast<size_t>(info->size) + 1, limit));
     size_t filled = 0;
     while (filled < contents->size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(contents->size() - filled, 1u << 30));

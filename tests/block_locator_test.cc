@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sort/form_file.h"
 #include "sort/mem_env.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
@@ -95,6 +96,9 @@ TEST_P(LocateBlock, SortsTheRightLinesAndKeepsEveryOtherByte) {
 }
 
 const std::string kMainForm = "object MainForm: TMainForm\r\nend\r\n";
+const std::vector<std::string> kTwoBaseForms = {
+    "  TMain = class(TBaseForm)",     "    Memo: TMemo;", "    Label1: TLabel;", "  end;",
+    "  TMainForm = class(TBaseForm)", "    Zeta: TEdit;", "    Alpha: TEdit;",   "  end;"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocateBlock,
@@ -195,6 +199,21 @@ INSTANTIATE_TEST_SUITE_P(
                  .form_files = {{"Main.dfm", ""}, {"Main.lfm", kMainForm}},
                  .block_first = 1,
                  .sorted_block = {"    Label1: TLabel;", "    Memo: TMemo;"},
+                 .warnings = {"No object, inherited or inline header in form file /src/Main.dfm"}},
+        // Two classes whose names begin alike; the form file names the second.
+        UnitCase{.name = "HeaderBeforeALongBody",
+                 .lines = kTwoBaseForms,
+                 .form_files = {{"Main.dfm", "object MainForm: TMainForm\r\n" +
+                                                 std::string(2 * kFormHeaderBytes, ' ') +
+                                                 "\r\nend\r\n"}},
+                 .block_first = 5,
+                 .sorted_block = {"    Alpha: TEdit;", "    Zeta: TEdit;"}},
+        UnitCase{.name = "HeaderCutByTheReadBoundIsNone",
+                 .lines = kTwoBaseForms,
+                 // The bound falls after "TMain".
+                 .form_files = {{"Main.dfm",
+                                 "object MainForm:" + std::string(kFormHeaderBytes - 16 - 5, ' ') +
+                                     "TMainForm\r\nend\r\n"}},
                  .warnings = {"No object, inherited or inline header in form file /src/Main.dfm"}},
         UnitCase{.name = "AncestorNamed",
                  .lines = {"type", "  TAddressFrame = Class( tframe )", "    Street: TEdit;",

@@ -94,6 +94,37 @@ TEST_F(SortFormUnitTest, CannotOpenWhatIsNoReadableFile) {
   EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
 }
 
+// A form file is read only as far as its header: a sparse 40 GB one takes no
+// more memory than a small one, and a FIFO is refused without waiting for a
+// writer.
+TEST_F(SortFormUnitTest, ReadsOnlyTheHeadOfAFormFile) {
+  const std::string unit =
+      "type\r\n  TAboutForm = class(TForm)\r\n    OK: TButton;\r\n    Logo: TImage;\r\n"
+      "  end;\r\n  TForm1 = class(TForm)\r\n    Memo: TMemo;\r\n    Label1: TLabel;\r\n"
+      "  end;\r\n";
+  const std::string form_file = dir_.File("Unit1.dfm");
+  SortOptions options;
+  options.form_file = true;
+  std::vector<std::string> warnings;
+  options.warn = [&](const std::string& w) { warnings.push_back(w); };
+
+  WriteBytes(unit_, unit);
+  WriteBytes(form_file, "object Form1: TForm1\r\n");
+  std::filesystem::resize_file(form_file, 40ull << 30);
+  EXPECT_TRUE(SortFormUnit(unit_, options));
+  EXPECT_THAT(warnings, ElementsAre());
+  EXPECT_NE(ReadBytes(unit_).find("    Label1: TLabel;\r\n    Memo: TMemo;"), std::string::npos)
+      << "the form file's class, TForm1, is sorted";
+
+  std::filesystem::remove(form_file);
+  ASSERT_EQ(::mkfifo(form_file.c_str(), 0600), 0);
+  WriteBytes(unit_, unit);
+  EXPECT_TRUE(SortFormUnit(unit_, options));
+  EXPECT_THAT(warnings, ElementsAre("Cannot read form file " + form_file + ": Not a regular file"));
+  EXPECT_NE(ReadBytes(unit_).find("    Logo: TImage;\r\n    OK: TButton;"), std::string::npos)
+      << "without a form class, the first class(TForm) is sorted";
+}
+
 // Any name the file system takes can be sorted: temporary names stay short,
 // and the backup's name stays a whole name in the unit's folder.
 struct UnitNameCase {
