@@ -19,6 +19,7 @@
 #include "cli/unit_finder.h"
 #include "sort/error.h"
 #include "sort/parallel.h"
+#include "sort/path_components.h"
 #include "sort/sort_run.h"
 
 namespace quorvel {
@@ -436,7 +437,8 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
           });
       for (const WalkedUnit& unit : units) on_unit({unit.path, file, unit.below});
     } else {
-      on_unit({file, std::nullopt, ""});
+      // Named, and reported, as the system resolves the name.
+      on_unit({ResolvedName(file), std::nullopt, ""});
     }
   }
   take_turns();

@@ -33,4 +33,12 @@ std::string FolderOf(std::string_view path, PathStyle style) {
   return std::string(folder);
 }
 
+std::string ResolvedName(std::string_view path, PathStyle style) {
+  if (style == PathStyle::kPosix || path.starts_with("\\\\?\\")) return std::string(path);
+  const std::string_view last = path.substr(LastComponentStart(path, style));
+  const size_t kept = last.find_last_not_of(". ");
+  if (kept == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(0, path.size() - last.size() + kept + 1));
+}
+
 }  // namespace quorvel

@@ -26,4 +26,10 @@ size_t LastComponentStart(std::string_view path, PathStyle style = kNativePathSt
 // "C:Unit1.pas"); "." for a bare name.
 std::string FolderOf(std::string_view path, PathStyle style = kNativePathStyle);
 
+// `path` as the system resolves it. On Windows a last component that ends
+// in dots or blanks names the file without them ("u.pas. " is "u.pas"),
+// except in the literal form (\\?\...); a component of nothing else, such as
+// "..", is kept. On POSIX systems `path` itself.
+std::string ResolvedName(std::string_view path, PathStyle style = kNativePathStyle);
+
 }  // namespace quorvel

@@ -14,6 +14,7 @@
 #include "icu_collation.h"
 #include "line_format.h"
 #include "line_order.h"
+#include "path_components.h"
 #include "text_encoding.h"
 
 #ifndef _WIN32
@@ -41,7 +42,7 @@ std::future<void> Later(Work work) {
 }  // namespace
 
 SortRun::SortRun(const std::string& file_name, const SortOptions& options)
-    : file_name_(file_name),
+    : file_name_(ResolvedName(file_name)),
       keep_line_ends_(options.keep_line_ends),
       backup_(options.backup),
       from_file_(true),
@@ -57,7 +58,7 @@ SortRun::SortRun(const std::string& file_name, const SortOptions& options)
 }
 
 SortRun::SortRun(std::string contents, const std::string& file_name, const SortOptions& options)
-    : file_name_(file_name),
+    : file_name_(ResolvedName(file_name)),
       keep_line_ends_(options.keep_line_ends),
       backup_(options.backup),
       from_file_(false),

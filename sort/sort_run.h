@@ -22,10 +22,12 @@ class SortRun {
  public:
   // Reads `file_name` and sorts its block, if it has one; with
   // `options.will_write`, holds the unit from the read until Write() replaces
-  // it (see Env::ReadAndHold). Throws CannotOpenFile, FileChanged (the file
-  // grew or shrank while it was read), BlockRefused (sorting would break the
-  // unit), TextAfterEndOfFileMark (a block, text after an end-of-file mark,
-  // and line ends not kept), LineTooLongToSort or OutOfMemory.
+  // it (see Env::ReadAndHold). The run, its backup and its messages take the
+  // name as the system resolves it (ResolvedName: "u.pas." is u.pas on
+  // Windows). Throws CannotOpenFile, FileChanged (the file grew or shrank
+  // while it was read), BlockRefused (sorting would break the unit),
+  // TextAfterEndOfFileMark (a block, text after an end-of-file mark, and line
+  // ends not kept), LineTooLongToSort or OutOfMemory.
   SortRun(const std::string& file_name, const SortOptions& options);
 
   // Reads the unit from `contents` instead, naming it `file_name` in

@@ -127,6 +127,23 @@ class Handle {
   HANDLE h_;
 };
 
+// `path` (in the long form) with its last component spelt as its folder
+// holds it, where that names a file: a folder that ignores case finds
+// Unit1.pas for UNIT1.PAS. Otherwise `path` itself.
+std::wstring AsSpeltOnDisk(const std::wstring& path) {
+  const size_t last = path.find_last_of(L"\\/");
+  // Wildcards would match other files; no file name holds one.
+  if (last == std::wstring::npos || path.find_first_of(L"*?", last) != std::wstring::npos) {
+    return path;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  return path.substr(0, last + 1) + found.cFileName;
+}
+
 // Opens `name` to describe it: folders too, and with kNoFollow a link itself.
 HANDLE OpenForInfo(const std::wstring& name, Links links) {
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
@@ -335,11 +352,12 @@ class WindowsEnv final : public Env {
   // ReplaceFileW keeps more of the target: its attributes, security,
   // creation time and streams. A new target, a link at the target (which is
   // itself replaced) or a file system without ReplaceFileW gets a
-  // write-through move instead.
+  // write-through move instead. An existing target keeps its spelling.
   Status RenameFile(const std::string& from, const std::string& to) override {
     std::wstring source, target;
     if (Status status = WidePath(from, &source); !status.ok()) return status;
     if (Status status = WidePath(to, &target); !status.ok()) return status;
+    target = AsSpeltOnDisk(target);
     DWORD error = ERROR_SUCCESS;
     FinishRegisteredTempFile(source, [&] {
       const DWORD attributes = GetFileAttributesW(target.c_str());

@@ -31,5 +31,28 @@ TEST(PathComponentsTest, FolderOfKeepsRootsAndDrives) {
   }
 }
 
+struct ResolvedCase {
+  std::string path;
+  std::string windows;  // the name Windows opens; POSIX systems open `path` itself
+};
+
+TEST(PathComponentsTest, ResolvedNameDropsTheDotsAndBlanksWindowsIgnores) {
+  const ResolvedCase cases[] = {
+      {"u.pas", "u.pas"},
+      {"u.pas.", "u.pas"},
+      {"C:\\src\\u.pas. .", "C:\\src\\u.pas"},
+      {"u.pas   ", "u.pas"},
+      {"dir.\\u.pas", "dir.\\u.pas"},
+      {"C:u.pas.", "C:u.pas"},
+      {"src/..", "src/.."},
+      {"src\\", "src\\"},
+      {"\\\\?\\C:\\src\\u.pas.", "\\\\?\\C:\\src\\u.pas."},
+  };
+  for (const ResolvedCase& c : cases) {
+    EXPECT_EQ(ResolvedName(c.path, PathStyle::kWindows), c.windows) << c.path;
+    EXPECT_EQ(ResolvedName(c.path, PathStyle::kPosix), c.path) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -49,5 +49,21 @@ TEST(QuorvelSortWindowsTest, FindsFormAndProjectFilesInAFolderOfAnyScript) {
             ReadBytes(std::string(QUORVEL_FORM_SAMPLES) + "/AddressFrame.pas"));
 }
 
+// "u.pas." is u.pas to Windows: so it is for the backup's name and in what
+// the tool says; and a unit named in another letter case keeps its name.
+TEST(QuorvelSortWindowsTest, NamesUnitsAsWindowsResolvesThem) {
+  testing::ScratchDir dir;
+  WriteBytes(dir.File("u.pas"), testing::kTypicalUnit);
+  WriteBytes(dir.File("Unit1.pas"), testing::kTypicalUnit);
+  testing::ProgramResult r = testing::RunProgram(
+      QUORVEL_SORT_PATH, {"--backup", dir.File("u.pas."), dir.File("UNIT1.PAS")});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, dir.File("u.pas") + ": sorted\n" + dir.File("UNIT1.PAS") + ": sorted\n");
+  EXPECT_EQ(r.err, "2 units sorted\n");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"UNIT1.BAK", "Unit1.pas", "u.BAK", "u.pas"}));
+  EXPECT_EQ(ReadBytes(dir.File("u.pas")), testing::kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(dir.File("Unit1.pas")), testing::kTypicalUnitSorted);
+}
+
 }  // namespace
 }  // namespace quorvel

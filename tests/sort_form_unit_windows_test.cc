@@ -155,6 +155,25 @@ TEST_F(SortFormUnitTest, SortsAUnitWhosePathIsLongerThanMaxPath) {
   EXPECT_EQ(ReadThroughEnv(utf8_folder + "Unit1.BAK"), kTypicalUnit);
 }
 
+TEST_F(SortFormUnitTest, TakesANameWithTrailingDotsAndBlanksAsWindowsDoes) {
+  WriteBytes(unit_, kTypicalUnit);
+  EXPECT_TRUE(SortFormUnit(unit_ + ". ."));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
+  const std::string missing = dir_.File("missing.pas");
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(missing + "."); }), "Cannot open file " + missing);
+}
+
+TEST_F(SortFormUnitTest, KeepsTheSpellingOfTheNamesOnDisk) {
+  WriteBytes(unit_, kTypicalUnit);
+  WriteBytes(dir_.File("Unit1.bak"), "an old backup");
+  EXPECT_TRUE(SortFormUnit(dir_.File("UNIT1.PAS")));
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.bak", "Unit1.pas"));
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(dir_.File("Unit1.bak")), kTypicalUnit);
+}
+
 TEST_F(SortFormUnitTest, CannotOpenWhatIsNoDiskFile) {
   // The reasons read as on Linux; the codes are the system's.
   std::string reason;
