@@ -36,12 +36,17 @@
 #include <QUrl>
 #include <QWindow>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "generated/version.h"
 #include "tests/support/units.h"
 #include "ui/Main.h"
+#include "ui/qt/file_names.h"
 #include "ui/qt/open_dialog.h"
 #include "ui/qt/peers.h"
 #include "ui/qt/pictures.h"
@@ -196,7 +201,14 @@ class WindowTest : public QObject {
       name->setFocus();
       QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), kWait);
       QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClicks(name, Typed);
+      // Key by key; a character that no key of QtTest's stands for, as its text.
+      for (const QChar c : Typed) {
+        if (c.unicode() < 0x80) {
+          QTest::keyClick(name, c.toLatin1());
+        } else {
+          QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+      }
       QTest::keyClick(name, Qt::Key_Return);
       QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kWait);
     });
@@ -902,6 +914,54 @@ class WindowTest : public QObject {
     // OK then sorts it.
     QCOMPARE(PressOK().text, QStringLiteral("The file was sorted!"));
     QCOMPARE(ReadFile(Path(QStringLiteral("Unit1.pas"))), kSortedUnit);
+  }
+
+  // A name that is not UTF-8, in a folder whose name is not either, comes
+  // into the box with its bytes, from each way a name comes in, and is sorted.
+  void nameThatIsNoUtf8IsSorted_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dialog") << QStringLiteral("dialog");
+    QTest::newRow("drop") << QStringLiteral("drop");
+    QTest::newRow("command line") << QStringLiteral("command line");
+  }
+
+  void nameThatIsNoUtf8IsSorted() {
+    QFETCH(QString, how);
+    const std::string relative = "f\xFE/bad\xFFname.pas";
+    const std::string unit = QFile::encodeName(folder_->path()).toStdString() + "/" + relative;
+    const std::string backup = unit.substr(0, unit.size() - 3) + "BAK";
+    std::filesystem::create_directory(std::filesystem::path(unit).parent_path());
+    std::ofstream(unit, std::ios::binary) << kUnit.toStdString();
+    const QString shown = QtFileName(unit);
+    QVERIFY(shown.contains(QChar::ReplacementCharacter));
+    if (how == QLatin1String("dialog")) {
+      ChooseInDialog(shown);
+    } else if (how == QLatin1String("drop")) {
+      QMimeData data;
+      data.setData(QStringLiteral("text/uri-list"),
+                   "file://" + QByteArray::fromStdString(unit).toPercentEncoding("/") + "\r\n");
+      QWindow* window = QtWidget(frmMain)->windowHandle();
+      const QPoint at = QtWidget(frmMain->editFile)->geometry().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &drop);
+      QVERIFY(drop.isAccepted());
+    } else {
+      std::string argument = relative;
+      char program[] = "quorvel";
+      char* argv[] = {program, argument.data(), nullptr};
+      frmMain->ChooseFile(CommandLineFileName(2, argv, QFile::decodeName(argv[1])));
+    }
+    QCOMPARE(QtWidget(frmMain->editFile)->text(), shown);
+    QCOMPARE(PressOK().text, QStringLiteral("The file was sorted!"));
+    const auto bytes = [](const std::string& name) {
+      std::ifstream in(name, std::ios::binary);
+      return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+    };
+    QCOMPARE(bytes(unit), kSortedUnit.toStdString());
+    QCOMPARE(bytes(backup), kUnit.toStdString());
   }
 
   void dropOfAnythingElseIsRefused_data() {

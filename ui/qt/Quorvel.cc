@@ -2,13 +2,13 @@
 
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QFileInfo>
 #include <QObject>
 #include <cstdio>
 
 #include "generated/version.h"
 #include "ui/Main.h"
 #include "ui/qt/display_guard.h"
+#include "ui/qt/file_names.h"
 #include "ui/qt/peers.h"
 #include "ui/qt/screenshot.h"
 #include "ui/vcl/application.h"
@@ -77,8 +77,7 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmMain);
   // As a choice in the dialog gives it: the full path, which the dialog
   // then opens with.
-  if (!files.isEmpty())
-    frmMain->ChooseFile(LayerString(QFileInfo(files.first()).absoluteFilePath()));
+  if (!files.isEmpty()) frmMain->ChooseFile(CommandLineFileName(argc, argv, files.first()));
   if (options.isSet(screenshot)) {
     QString error;
     if (!SaveWindowPicture(frmMain, options.value(screenshot), &error)) {

@@ -109,10 +109,23 @@ TEdit::TEdit(TWinControl* Owner) : TControl(Owner) {
   SetPeer(PeerFor(edit));
 }
 
-String TEdit::Text() const { return LayerString(QtWidget(this)->text()); }
+namespace {
+
+// The property of a box that keeps the text last set, as set: a file name's
+// bytes, which need not be UTF-8, show with replacement characters.
+constexpr const char* kTextAsSet = "quorvelTextAsSet";
+
+}  // namespace
+
+String TEdit::Text() const {
+  const QLineEdit* edit = QtWidget(this);
+  const String as_set = edit->property(kTextAsSet).toByteArray().toStdString();
+  return QtString(as_set) == edit->text() ? as_set : LayerString(edit->text());
+}
 
 void TEdit::SetText(const String& Text) {
   QLineEdit* edit = QtWidget(this);
+  edit->setProperty(kTextAsSet, QByteArray::fromStdString(Text));
   edit->setText(QtString(Text));
   edit->setToolTip(edit->text());
 }

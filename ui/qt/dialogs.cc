@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "ui/qt/file_names.h"
 #include "ui/qt/open_dialog.h"
 #include "ui/qt/peers.h"
 
@@ -156,7 +157,7 @@ bool TOpenDialog::Execute() {
   if (file_name_.empty()) {
     dialog.setDirectory(QDir::currentPath());
   } else {
-    dialog.selectFile(QFileInfo(QtString(file_name_)).absoluteFilePath());
+    dialog.selectFile(QFileInfo(QtFileName(file_name_)).absoluteFilePath());
   }
   // The standard read-only check box. Its state is not used.
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
@@ -170,7 +171,7 @@ bool TOpenDialog::Execute() {
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return false;
-  file_name_ = LayerString(RealFileName(files.first(), QtString(default_ext_)));
+  file_name_ = LayerFileName(RealFileName(files.first(), QtString(default_ext_)));
   // Qt gives the filter whole or, as the dialog shows it, its caption alone.
   const QString chosen = dialog.selectedNameFilter();
   for (qsizetype i = 0; i < filters.size(); ++i) {

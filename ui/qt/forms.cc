@@ -7,26 +7,29 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "ui/qt/file_names.h"
 #include "ui/qt/fonts.h"
 #include "ui/qt/peers.h"
 
 namespace {
 
-// The path of the one local file that Data holds, or an empty text when it
-// holds anything else (several files, a folder, text).
-QString DroppedFile(const QMimeData* Data) {
+// The path of the one local file that Data holds, its bytes kept, or an
+// empty text when it holds anything else (several files, a folder, text).
+String DroppedFile(const QMimeData* Data) {
   if (Data == nullptr || !Data->hasUrls()) return {};
   const QList<QUrl> urls = Data->urls();
   if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
-  const QString path = urls.first().toLocalFile();
-  if (path.isEmpty() || QFileInfo(path).isDir()) return {};
+  const String path = LayerFileName(urls.first());
+  std::error_code error;
+  if (path.empty() || std::filesystem::is_directory(path, error)) return {};
   return path;
 }
 
@@ -34,7 +37,7 @@ QString DroppedFile(const QMimeData* Data) {
 // read, so take it as a link, or else as a copy: never as a move, after which
 // the file manager might delete the file.
 bool TakeDropAction(QDropEvent* Event) {
-  if (DroppedFile(Event->mimeData()).isEmpty()) return false;
+  if (DroppedFile(Event->mimeData()).empty()) return false;
   if (Event->possibleActions() & Qt::LinkAction) {
     Event->setDropAction(Qt::LinkAction);
   } else if (Event->possibleActions() & Qt::CopyAction) {
@@ -80,7 +83,7 @@ class FormWindow : public QDialog {
       Event->ignore();
       return;
     }
-    form_->FileDropped(LayerString(DroppedFile(Event->mimeData())));
+    form_->FileDropped(DroppedFile(Event->mimeData()));
   }
 
  private:

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// Text as the layer passes it: UTF-8.
+// Text as the layer passes it: UTF-8. A file name holds the bytes that the
+// file system gives it, which on Linux need not be UTF-8.
 using String = std::string;
 
 // The base of every object; the sender that an event handler receives.

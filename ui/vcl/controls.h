@@ -69,7 +69,8 @@ class TEdit : public TControl {
   explicit TEdit(TWinControl* Owner);
   String Text() const;
   // Sets the text; the box's tooltip shows it whole, which a long path does
-  // not fit the box.
+  // not fit the box. Text() gives back the bytes set, also those of a file
+  // name that is not UTF-8, which the box shows as best it can.
   void SetText(const String& Text);
   void SetReadOnly(bool ReadOnly);
 };
