@@ -1,8 +1,9 @@
 #pragma once
 
 // Stands in for the VCL's TForm: a top-level window with a caption, an outer
-// position and size, a font, the control that has the focus at first, a
-// default and a cancel button, and a tab order.
+// position and the client area of its designed size, a font, the control
+// that has the focus at first, a default and a cancel button, and a tab
+// order.
 //
 // The keys are those of a VCL form: Enter presses the focused button, or
 // else the default button; Esc presses the cancel button; Tab moves through
@@ -24,7 +25,6 @@ inline constexpr int kDesignedCaptionHeight = 20;
 struct TSize {
   int Width = 0;
   int Height = 0;
-  bool operator==(const TSize&) const = default;
 };
 
 // The client area of a form designed with the outer size Width x Height: that
