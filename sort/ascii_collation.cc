@@ -108,6 +108,23 @@ int CompareAscii(std::string_view a, std::string_view b) {
 }
 
 AsciiPrefix PrefixOf(std::string_view line) {
+  // Most lines weigh each of their first bytes: those are packed at once.
+  if (line.size() >= kAsciiPrefixWeights) {
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    bool all = true;
+    for (int k = 0; k < 8; ++k) {
+      const std::uint8_t w = kWeights.primary[static_cast<unsigned char>(line[k])];
+      all &= w != 0;
+      high = (high << 8) | w;
+    }
+    for (int k = 8; k < kAsciiPrefixWeights; ++k) {
+      const std::uint8_t w = kWeights.primary[static_cast<unsigned char>(line[k])];
+      all &= w != 0;
+      low = (low << 8) | w;
+    }
+    if (all) return {high, low};
+  }
   std::uint64_t packed[2] = {0, 0};
   int taken = 0;
   for (char c : line) {

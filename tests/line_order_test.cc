@@ -228,6 +228,27 @@ TEST(AsciiCollationTest, AgreesWithIcuOnRandomLines) {
   }
 }
 
+// The prefix holds the weights of a line's first 12 weighted bytes, in
+// order, left-aligned, however many of its bytes weigh nothing: each byte
+// weighs as it does alone.
+TEST(AsciiCollationTest, PrefixHoldsTheFirstTwelveWeights) {
+  std::mt19937 random(20261225);
+  for (int n = 0; n < 100000; ++n) {
+    const std::string line = RandomLine(random, 30);
+    std::vector<std::uint8_t> weights;
+    for (char c : line) {
+      const auto w = static_cast<std::uint8_t>(PrefixOf(std::string(1, c)).high >> 56);
+      if (w != 0 && weights.size() < kAsciiPrefixWeights) weights.push_back(w);
+    }
+    weights.resize(kAsciiPrefixWeights, 0);
+    AsciiPrefix expected{0, 0};
+    for (size_t k = 0; k < 8; ++k) expected.high = (expected.high << 8) | weights[k];
+    for (size_t k = 8; k < kAsciiPrefixWeights; ++k)
+      expected.low = (expected.low << 8) | weights[k];
+    ASSERT_EQ(PrefixOf(line), expected) << ::testing::PrintToString(line);
+  }
+}
+
 // Sorting whole blocks by the fast path gives the order of the ICU keys,
 // stable, also when every line shares its lead (as indentation is shared).
 TEST(AsciiCollationTest, SortsBlocksAsIcuKeysDo) {
