@@ -263,6 +263,9 @@ class IcuKeys {
 constexpr size_t kGroupLines = 4096;
 // Blocks of fewer lines are sorted as one group.
 constexpr size_t kGroupedLines = 4 * kGroupLines;
+// Such a block's work all stays on the calling thread, so it may use that
+// thread's collator, not a copy for each thread (LineOrder::Order).
+static_assert(kGroupedLines <= parallel::kParallelItems);
 // Groups of this many lines or more (lines that share their prefix) are
 // sorted one after another, each on several threads.
 constexpr size_t kLargeGroup = 4 * kGroupLines;
