@@ -9,10 +9,8 @@
 // a form file is its own form file, and its class is sought by the form-file
 // and ancestor modes.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,61 +25,11 @@
 #include "sort/mem_env.h"
 #include "sort/sort_form_unit.h"
 #include "sort/text_encoding.h"
+#include "tests/support/fault_env.h"
 
 namespace {
 
 using quorvel::MemEnv;
-using quorvel::Status;
-
-// A file whose n-th Append (counted across its Env) writes half, then fails.
-class FailingFile final : public quorvel::WritableFile {
- public:
-  FailingFile(std::unique_ptr<quorvel::WritableFile> base, std::atomic<int>* remaining)
-      : base_(std::move(base)), remaining_(remaining) {}
-  Status Append(std::string_view data) override {
-    if (--*remaining_ != 0) return base_->Append(data);
-    (void)base_->Append(data.substr(0, data.size() / 2));
-    return Status::Failure({5, "Input/output error"});
-  }
-  Status Sync() override { return base_->Sync(); }
-  Status Close() override { return base_->Close(); }
-  Status SetMode(unsigned mode) override { return base_->SetMode(mode); }
-  Status SetOwner(const quorvel::FileOwner& owner) override { return base_->SetOwner(owner); }
-
- private:
-  std::unique_ptr<quorvel::WritableFile> base_;
-  std::atomic<int>* remaining_;  // the backup and the unit may be written at once
-};
-
-// A MemEnv whose n-th Append fails.
-class FailingEnv final : public quorvel::Env {
- public:
-  FailingEnv(MemEnv* base, int n) : base_(base), remaining_(n) {}
-  Status ReadFile(const std::string& name, std::string* contents,
-                  quorvel::FileInfo* info) override {
-    return base_->ReadFile(name, contents, info);
-  }
-  Status NewTempFile(const std::string& dir, const std::string& prefix,
-                     std::unique_ptr<quorvel::WritableFile>* file, std::string* path) override {
-    std::unique_ptr<quorvel::WritableFile> base;
-    Status status = base_->NewTempFile(dir, prefix, &base, path);
-    if (status.ok()) *file = std::make_unique<FailingFile>(std::move(base), &remaining_);
-    return status;
-  }
-  Status RenameFile(const std::string& from, const std::string& to) override {
-    return base_->RenameFile(from, to);
-  }
-  Status RemoveFile(const std::string& name) override { return base_->RemoveFile(name); }
-  std::optional<quorvel::FileInfo> Stat(const std::string& name, quorvel::Links links) override {
-    return base_->Stat(name, links);
-  }
-  std::string ResolveLinks(const std::string& name) override { return name; }
-  Status SyncDir(const std::string& dir) override { return base_->SyncDir(dir); }
-
- private:
-  MemEnv* base_;
-  std::atomic<int> remaining_;
-};
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -238,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A failed write loses nothing and leaves nothing behind.
   env.SetFile(unit, contents);
   env.SetFile(backup, "old");
-  FailingEnv failing(&env, failing_write);
+  quorvel::testing::FaultEnv failing(&env);
+  failing.FailAt(quorvel::testing::Step::kAnyWrite, failing_write);
   options.env = &failing;
   try {
     Check(quorvel::SortFormUnit(unit, options));

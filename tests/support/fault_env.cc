@@ -15,7 +15,7 @@ class FaultFile final : public WritableFile {
   Status Append(std::string_view data) override {
     if (std::function<void()> hook = env_->TakeWritingHook(number_)) hook();
     if (env_->HitFile(Step::kThrowInWrite, number_)) throw std::bad_alloc();
-    if (env_->HitFile(Step::kWrite, number_)) {
+    if (env_->HitFile(Step::kWrite, number_) || env_->Hit(Step::kAnyWrite)) {
       // A failing write may still have put part of the data in the file.
       (void)base_->Append(data.substr(0, data.size() / 2));
       return FaultEnv::Fault();

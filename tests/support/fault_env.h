@@ -16,6 +16,7 @@ enum class Step {
   kSetOwner,      // WritableFile::SetOwner fails, and then SetGroup (as for a user
                   //   outside the group)
   kWrite,         // Append writes half its data, then fails
+  kAnyWrite,      // as kWrite, on the n-th Append counted across every file made
   kThrowInWrite,  // Append throws std::bad_alloc, as producing the text might
   kSync,
   kClose,
@@ -38,7 +39,7 @@ class FaultEnv final : public Env {
   // Makes `step` fail on the n-th file made (counting from 1), the first time
   // it is taken there, for the steps of a file (kSetOwner, kWrite,
   // kThrowInWrite, kSync, kClose: files may be written at the same time);
-  // else the n-th occurrence of `step`.
+  // else the n-th occurrence of `step`. With n = 0 nothing fails.
   void FailAt(Step step, int n) {
     std::lock_guard lock(mutex_);
     step_ = step;
