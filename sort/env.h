@@ -55,7 +55,8 @@ enum class Links { kFollow, kNoFollow };
 
 // A file open for writing. Each call reports its outcome; after a failure the
 // file's contents are unspecified and the caller gives it up. Owns its handle,
-// so it cannot be copied.
+// so it cannot be copied. Used by one thread at a time, not always the one
+// that made it (a backup is filled on a thread of its own).
 class WritableFile {
  public:
   WritableFile() = default;
@@ -114,6 +115,12 @@ class FileHold {
 // All file access of the core goes through an Env, so that tests can make a
 // single operation fail and check that nothing was lost. Each failure carries
 // the system's reason (see Status).
+// Every call may run on several threads at once, and each Env here allows
+// it (Default(), a walked unit's, MemEnv, the tests' FaultEnv): SortRun's
+// Write fills and commits the backup on one thread while the calling thread
+// writes the unit, and quorvel-sort's --check and --diff read and sort
+// several units at once on parallel.h's threads. Calls made at the same
+// time never write the same file. An Env given to the core must allow this.
 class Env {
  public:
   virtual ~Env() = default;
