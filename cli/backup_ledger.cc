@@ -1,3 +1,4 @@
+// The ledger of the backups one call of quorvel-sort has written.
 #include "cli/backup_ledger.h"
 
 #include <optional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The ledger of backups one call of quorvel-sort has written, so that none
+// replaces another.
+
 #include <cstdint>
 #include <optional>
 #include <set>

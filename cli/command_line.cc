@@ -1,3 +1,4 @@
+// quorvel-sort's arguments parsed with getopt_long over the option table.
 #include "cli/command_line.h"
 
 #include <getopt.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// quorvel-sort's command line: what it asks for, parsed from its arguments.
+
 #include <string>
 #include <vector>
 

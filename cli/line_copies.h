@@ -1,5 +1,8 @@
 #pragma once
 
+// Which line of the unit as read each line of the sorted text copies, for
+// the diff.
+
 #include <cstdint>
 #include <vector>
 

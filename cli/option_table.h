@@ -1,5 +1,8 @@
 #pragma once
 
+// quorvel-sort's option table, and the --help text and shell completions
+// made from it.
+
 #include <span>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The process's user, who owns the project files it may trust.
+
 #include <cstdint>
 #include <optional>
 

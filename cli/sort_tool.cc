@@ -1,3 +1,5 @@
+// quorvel-sort's run over its files: options, walks, each unit sorted,
+// checked or diffed, the messages and the summary.
 #include "sort_tool.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// quorvel-sort's run over its files, with its options and exit statuses.
+
 #include <cstddef>
 #include <optional>
 #include <ostream>

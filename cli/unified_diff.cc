@@ -1,3 +1,4 @@
+// Unified diffs as GNU diff -u prints them, with git's function context.
 #include "unified_diff.h"
 
 #include <algorithm>

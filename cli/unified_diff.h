@@ -1,5 +1,7 @@
 #pragma once
 
+// Unified diffs of a unit's text before and after its sort (--diff).
+
 #include <cstdint>
 #include <ostream>
 #include <string>

@@ -1,3 +1,4 @@
+// The file name extensions of units.
 #include <strings.h>
 
 #include "cli/unit_finder.h"

@@ -1,3 +1,5 @@
+// The directory walk on POSIX systems (links never followed), and the glob
+// of --exclude.
 #include "cli/unit_finder.h"
 
 #include <dirent.h>

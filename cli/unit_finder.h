@@ -1,5 +1,7 @@
 #pragma once
 
+// The units a directory walk finds, and the globs that exclude some.
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8 arguments and standard streams, whatever the platform's console.
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The console on Windows: arguments read as UTF-16, a console written as
+// UTF-16, files and pipes given the UTF-8 bytes.
 #include <windows.h>
 // After windows.h, which it needs:
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The comparison of ASCII lines without ICU, in the tailored order.
 #include "ascii_collation.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The comparison of ASCII lines without ICU, in the tailored order.
+
 #include <cstdint>
 #include <string_view>
 

@@ -1,3 +1,5 @@
+// Files replaced atomically: written beside the target, synced, then put in
+// its place.
 #include "atomic_file.h"
 
 #include <memory>

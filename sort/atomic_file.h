@@ -1,5 +1,8 @@
 #pragma once
 
+// Files replaced atomically: written beside the target, synced, then put in
+// its place.
+
 #include <functional>
 #include <memory>
 #include <optional>

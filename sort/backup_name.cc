@@ -1,3 +1,4 @@
+// The name of a unit's backup.
 #include "backup_name.h"
 
 #include <unicode/utf8.h>

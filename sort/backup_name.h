@@ -1,5 +1,7 @@
 #pragma once
 
+// The name of a unit's backup.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Which declaration block of a unit is sorted, and the warnings of form
+// files passed over.
+
 #include <optional>
 #include <string>
 #include <string_view>

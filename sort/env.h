@@ -1,5 +1,8 @@
 #pragma once
 
+// The Env, through which the core does all its file access, and what it
+// tells of files.
+
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,3 +1,4 @@
+// The texts of the errors a sort run raises.
 #include "error.h"
 
 namespace quorvel {

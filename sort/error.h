@@ -1,5 +1,7 @@
 #pragma once
 
+// The errors a sort run raises, with the texts a user sees.
+
 #include <cstddef>
 #include <memory>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The form files beside a unit, and the class a form file names.
+
 #include <optional>
 #include <string>
 #include <string_view>

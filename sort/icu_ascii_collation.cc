@@ -1,3 +1,4 @@
+// ICU's collation keys for ASCII lines from a table of weights.
 #include "icu_ascii_collation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tailored ICU collator: its rules, keys and key prefixes.
 #include "icu_collation.h"
 
 #include <algorithm>

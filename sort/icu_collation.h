@@ -1,5 +1,8 @@
 #pragma once
 
+// The tailored ICU collator, which orders lines beyond ASCII and the
+// natural order.
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>

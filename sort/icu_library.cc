@@ -1,3 +1,4 @@
+// ICU's functions, linked or loaded on first use.
 #include "icu_library.h"
 
 #include <stdexcept>

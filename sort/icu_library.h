@@ -1,5 +1,7 @@
 #pragma once
 
+// ICU's functions, linked or loaded on first use.
+
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
 #include <unicode/uset.h>

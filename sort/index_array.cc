@@ -1,3 +1,4 @@
+// Arrays of indexes, 4 or 8 bytes each as their bound allows.
 #include "index_array.h"
 
 #include "large_array.h"

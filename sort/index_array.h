@@ -1,5 +1,7 @@
 #pragma once
 
+// Arrays of indexes, 4 or 8 bytes each as their bound allows.
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>

@@ -1,3 +1,4 @@
+// Memory for large arrays, in huge pages where there are some.
 #include "large_array.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Memory for large arrays, in huge pages where there are some.
+
 #include <cstddef>
 #include <new>
 #include <type_traits>

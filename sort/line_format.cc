@@ -1,3 +1,4 @@
+// How text splits into lines and how lines are written back.
 #include "line_format.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// How text splits into lines, where it ends (Ctrl-Z) and how lines are
+// written back.
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,3 +1,4 @@
+// The lines of a text as offsets, split on several threads when it is long.
 #include "line_index.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The lines of a text as the offsets where they start.
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,5 @@
+// The sort of a block's lines: by prefixes of their keys, in groups, on
+// several threads when the block is large.
 #include "line_order.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The order in which a block's lines are sorted.
+
 #include <string_view>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A cheap view of lines, whatever holds them.
+
 #include <compare>
 #include <cstddef>
 #include <iterator>

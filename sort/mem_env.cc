@@ -1,3 +1,4 @@
+// An Env whose files live in memory.
 #include "mem_env.h"
 
 #include <cerrno>

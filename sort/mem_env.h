@@ -1,5 +1,7 @@
 #pragma once
 
+// An Env whose files live in memory, for tests and fuzzing.
+
 #include <map>
 #include <memory>
 #include <mutex>

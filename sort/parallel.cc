@@ -1,3 +1,4 @@
+// The pool of threads that parallel work runs on.
 #include "parallel.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Paths split into folder and last component, by platform style.
 #include "path_components.h"
 
 namespace quorvel {

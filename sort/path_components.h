@@ -1,5 +1,7 @@
 #pragma once
 
+// Paths split into folder and last component, by platform style.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

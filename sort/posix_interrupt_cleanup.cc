@@ -1,3 +1,4 @@
+// Temporary files removed by a fatal signal (POSIX only).
 #include "posix_interrupt_cleanup.h"
 
 #include <signal.h>

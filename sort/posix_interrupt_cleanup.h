@@ -1,5 +1,7 @@
 #pragma once
 
+// Temporary files removed by a fatal signal (POSIX only).
+
 #include <signal.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Read leases on files a run means to replace (Linux only).
 #include "posix_read_lease.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The steps that put a new file in the place of an old one (POSIX):
+// exchange and check, or rewrite in place.
 #include "posix_replace.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Project files (quorvel.toml): parsed, found above a unit, and merged
+// with the command line's choices.
 #include "project_file.h"
 
 #include <toml++/toml.h>

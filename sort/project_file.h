@@ -1,5 +1,8 @@
 #pragma once
 
+// Project files (quorvel.toml) and how their choices combine with the
+// command line's.
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -1,3 +1,4 @@
+// SortFormUnit: one sort run, read to write.
 #include "sort_form_unit.h"
 
 #include "sort_run.h"

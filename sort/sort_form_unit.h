@@ -1,5 +1,7 @@
 #pragma once
 
+// SortFormUnit, which sorts a form unit's declarations in place.
+
 #include <string>
 
 #include "sort_options.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The options of a sort run.
+
 #include <functional>
 #include <string>
 #include <vector>

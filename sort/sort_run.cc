@@ -1,3 +1,5 @@
+// One sort run: the unit read, its block found and sorted, the backup and
+// the unit written.
 #include "sort_run.h"
 
 #include <new>

@@ -1,5 +1,7 @@
 #pragma once
 
+// One sort run of a unit: its line list and block list, and their writing.
+
 #include <exception>
 #include <functional>
 #include <future>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The outcome of an Env operation, with the system's reason for a failure.
+
 #include <optional>
 #include <string>
 #include <utility>

@@ -1,3 +1,4 @@
+// The line list and the block list, and the writers of their lines.
 #include "string_list.h"
 
 #include <algorithm>

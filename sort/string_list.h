@@ -1,5 +1,8 @@
 #pragma once
 
+// The string list behind the line list and the block list, and the writer
+// of lines to a file.
+
 #include <cstddef>
 #include <functional>
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// How a unit's bytes are read as characters: UTF-8 or Windows-1252.
 #include "text_encoding.h"
 
 #include <unicode/utf8.h>

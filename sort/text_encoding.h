@@ -1,5 +1,7 @@
 #pragma once
 
+// How a unit's bytes are read as characters: UTF-8 or Windows-1252.
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,3 +1,4 @@
+// Conversions between UTF-8 and UTF-16, for the Windows API.
 #include "utf16.h"
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Conversions between UTF-8 and UTF-16, for the Windows API.
+
 #include <string>
 #include <string_view>
 

@@ -1,3 +1,4 @@
+// Temporary files removed by Ctrl-C and the like (Windows only).
 #include "windows_interrupt_cleanup.h"
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Temporary files removed by Ctrl-C and the like (Windows only).
+
 #include <functional>
 #include <string>
 
