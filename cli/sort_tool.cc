@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -101,6 +102,13 @@ std::string ErrorLine(const std::exception& e) {
   return ErrorLine(Describe(e));
 }
 
+// The line that reports what stopped the unit `name`: as ErrorLine, and
+// running out of memory anywhere in its turn as the core says it.
+std::string FailureLine(const std::exception& e, const std::string& name) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return ErrorLine(OutOfMemory(name));
+  return ErrorLine(e);
+}
+
 // Where a piece of a unit's report goes.
 enum class Stream {
   kOut,   // standard output
@@ -130,7 +138,7 @@ struct Turn {
     outcome = Outcome::kFailed;
   }
   void Fail(const std::exception& e) {
-    Print(Stream::kErr, ErrorLine(e));
+    Print(Stream::kErr, FailureLine(e, unit.name));
     outcome = Outcome::kFailed;
   }
 };
@@ -291,15 +299,15 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
   };
   // Runs `one` for one unit, counting what became of it and reporting what
   // stops it; the next unit still gets its turn.
-  auto run = [&](const auto& one) {
+  auto run = [&](const std::string& name, const auto& one) {
     Outcome outcome = Outcome::kFailed;
     try {
       outcome = one();
     } catch (const std::exception& e) {
       // The run's own errors, and anything else that stops it, such as
-      // running out of memory.
+      // running out of memory outside the core (composing a diff).
       out.flush();
-      err << ErrorLine(e);
+      err << FailureLine(e, name);
       status = kExitError;
     }
     ++counts[static_cast<size_t>(outcome)];
@@ -364,7 +372,7 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
     if (turns.size() == 1 && turns[0].options) {
       // One unit: its report goes out as it is made, not kept first.
       Turn& turn = turns[0];
-      run([&] {
+      run(turn.unit.name, [&] {
         SortOptions options = *turn.options;
         options.warn = [&](const std::string& warning) {
           if (!quiet) once(ErrorLine("warning: " + warning), true);
@@ -376,7 +384,7 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
     }
     parallel::RunEach(turns.size(), [&](size_t k) { take(turns[k]); });
     for (Turn& turn : turns) {
-      run([&] {
+      run(turn.unit.name, [&] {
         print(turn);
         return turn.outcome;
       });
@@ -422,8 +430,8 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
   };
   for (const std::string& file : files) {
     if (file == kStandardInput) {
-      run([&] {
-        const std::string name = tool.stdin_filename.value_or(kStandardInputName);
+      const std::string name = tool.stdin_filename.value_or(kStandardInputName);
+      run(name, [&] {
         SortOptions options = options_for(name);
         options.warn = [&](const std::string& warning) {
           if (!quiet) once(ErrorLine("warning: " + warning), true);

@@ -208,6 +208,37 @@ TEST(MemoryLimitTest, OutOfMemoryIsReportedAndWritesNothing) {
   EXPECT_TRUE(large.IsWholeIn(unit, false));
 }
 
+// A large block out of order, checked and diffed under memory limits at
+// which the run's memory gives out in different places (reading, sorting,
+// composing the diff): each either succeeds or says the one documented
+// message, never another.
+TEST(MemoryLimitTest, OutOfMemoryAnywhereInACheckOrDiffIsTheDocumentedMessage) {
+  ScratchDir dir;
+  const std::string unit = dir.File("Unit1.pas");
+  {
+    std::ofstream out(unit, std::ios::binary);
+    out << "unit Unit1;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n";
+    for (int k = 1000000; k > 0; --k) out << "    Button" << k << ": TButton;\r\n";
+    out << "  private\r\n  end;\r\nimplementation\r\nend.\r\n";
+    ASSERT_TRUE(out.good());
+  }
+  const std::string out_of_memory = "quorvel-sort: Out of memory while sorting " + unit + ".\n";
+  for (const char* mode : {"--check", "--diff"}) {
+    for (const char* limit : {"150000", "200000", "300000", "400000", "500000"}) {
+      SCOPED_TRACE(std::string(mode) + " under ulimit -v " + limit);
+      const testing::ProgramResult result = testing::RunProgram(
+          "/bin/sh", {"-c", "ulimit -v \"$0\" && exec \"$1\" \"$2\" \"$3\" >/dev/null", limit,
+                      QUORVEL_SORT_PATH, mode, unit});
+      if (result.err.empty()) {
+        EXPECT_EQ(result.exit_status, std::string(mode) == "--check" ? 1 : 0);
+      } else {
+        EXPECT_EQ(result.err, out_of_memory);
+        EXPECT_EQ(result.exit_status, 2);
+      }
+    }
+  }
+}
+
 // A process that may start no thread (RLIMIT_NPROC, for a user other than
 // root) still sorts, on its one thread: a large block, whose work would go
 // to several, and the backup, which would be written on one of its own.
