@@ -1,4 +1,4 @@
-#include "unit_generator.h"
+#include "bench/unit_generator.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Which line of the unit as read each line of the sorted text copies, for
 // the diff.
-#include "line_copies.h"
+#include "cli/line_copies.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // quorvel-sort's run over its files: options, walks, each unit sorted,
 // checked or diffed, the messages and the summary.
-#include "sort_tool.h"
+#include "cli/sort_tool.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

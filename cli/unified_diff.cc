@@ -1,5 +1,5 @@
 // Unified diffs as GNU diff -u prints them, with git's function context.
-#include "unified_diff.h"
+#include "cli/unified_diff.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The console on POSIX systems: arguments and streams as they are.
-#include "utf8_console.h"
+#include "cli/utf8_console.h"
 
 #include <unistd.h>
 

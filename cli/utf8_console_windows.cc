@@ -10,8 +10,8 @@
 #include <iostream>
 #include <streambuf>
 
+#include "cli/utf8_console.h"
 #include "sort/utf16.h"
-#include "utf8_console.h"
 
 namespace quorvel {
 namespace {

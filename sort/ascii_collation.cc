@@ -1,10 +1,10 @@
 // The comparison of ASCII lines without ICU, in the tailored order.
-#include "ascii_collation.h"
+#include "sort/ascii_collation.h"
 
 #include <array>
 #include <cstring>
 
-#include "collation_tailoring.h"
+#include "sort/collation_tailoring.h"
 
 namespace quorvel {
 namespace {

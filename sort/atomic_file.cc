@@ -1,12 +1,12 @@
 // Files replaced atomically: written beside the target, synced, then put in
 // its place.
-#include "atomic_file.h"
+#include "sort/atomic_file.h"
 
 #include <memory>
 #include <stdexcept>
 
-#include "error.h"
-#include "path_components.h"
+#include "sort/error.h"
+#include "sort/path_components.h"
 
 namespace quorvel {
 PreparedFile::PreparedFile(Env& env, const std::string& name, const AtomicWrite& how)

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "env.h"
+#include "sort/env.h"
 
 namespace quorvel {
 

@@ -1,5 +1,5 @@
 // The name of a unit's backup.
-#include "backup_name.h"
+#include "sort/backup_name.h"
 
 #include <unicode/utf8.h>
 

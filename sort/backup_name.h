@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "path_components.h"
+#include "sort/path_components.h"
 
 namespace quorvel {
 

@@ -1,8 +1,8 @@
 // Which declaration block of a unit is sorted: the form file's class's, an
 // ancestor's descendant's, or the one FindDeclarationBlock finds.
-#include "block_locator.h"
+#include "sort/block_locator.h"
 
-#include "form_file.h"
+#include "sort/form_file.h"
 
 namespace quorvel {
 namespace {

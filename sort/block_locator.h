@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "declaration_block.h"
-#include "env.h"
-#include "line_span.h"
-#include "sort_options.h"
+#include "sort/declaration_block.h"
+#include "sort/env.h"
+#include "sort/line_span.h"
+#include "sort/sort_options.h"
 
 namespace quorvel {
 

@@ -1,12 +1,12 @@
 // Finds a form unit's declaration block: its class line, or the header of a
 // named class, and the line the block ends before.
-#include "declaration_block.h"
+#include "sort/declaration_block.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 
-#include "parallel.h"
+#include "sort/parallel.h"
 
 namespace quorvel {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "line_span.h"
-#include "pascal_reader.h"
+#include "sort/error.h"
+#include "sort/line_span.h"
+#include "sort/pascal_reader.h"
 
 namespace quorvel {
 

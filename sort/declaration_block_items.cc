@@ -1,13 +1,13 @@
 // The items of a declaration block: the lines that move together when it
 // sorts, and the check that each holds only field declarations.
-#include "declaration_block.h"
+#include "sort/declaration_block.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 
-#include "parallel.h"
+#include "sort/parallel.h"
 
 namespace quorvel {
 namespace {

@@ -1,5 +1,5 @@
 // What every Env shares: the replace that checks, then renames.
-#include "env.h"
+#include "sort/env.h"
 
 namespace quorvel {
 

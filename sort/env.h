@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "status.h"
+#include "sort/status.h"
 
 namespace quorvel {
 
@@ -175,7 +175,7 @@ class Env {
   // lost); POSIX exchanges the two files and checks what came out, and
   // rewrites in place a file it may write but not replace (sticky folder).
   // Names are paths, or in a walked unit's Env names in its folder's handle:
-  // the steps (posix_replace.h) take a directory handle and a name.
+  // the steps (replace_posix.h) take a directory handle and a name.
   virtual Status PutInPlace(const std::string& from, const std::string& to,
                             const FileInfo* expected, FileHold* hold, bool* replaced);
 

@@ -1,5 +1,5 @@
 // The texts of the errors a sort run raises.
-#include "error.h"
+#include "sort/error.h"
 
 namespace quorvel {
 namespace {

@@ -1,11 +1,11 @@
 // The form files beside a unit, and the class a form file names.
-#include "form_file.h"
+#include "sort/form_file.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 
-#include "pascal_reader.h"
+#include "sort/pascal_reader.h"
 
 namespace quorvel {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "env.h"
+#include "sort/env.h"
 
 namespace quorvel {
 

@@ -1,11 +1,11 @@
 // ICU's collation keys for ASCII lines from a table of weights.
-#include "icu_ascii_collation.h"
+#include "sort/icu_ascii_collation.h"
 
 #include <algorithm>
 #include <mutex>
 #include <string>
 
-#include "ascii_collation.h"
+#include "sort/ascii_collation.h"
 
 namespace quorvel {
 namespace {

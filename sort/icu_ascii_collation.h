@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "icu_collation.h"
+#include "sort/icu_collation.h"
 
 namespace quorvel {
 

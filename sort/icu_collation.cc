@@ -1,5 +1,5 @@
 // The tailored ICU collator: its rules, keys and key prefixes.
-#include "icu_collation.h"
+#include "sort/icu_collation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "collation_tailoring.h"
-#include "icu_library.h"
+#include "sort/collation_tailoring.h"
+#include "sort/icu_library.h"
 
 namespace quorvel {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_encoding.h"
+#include "sort/text_encoding.h"
 
 struct UCollator;
 

@@ -1,5 +1,5 @@
 // ICU's functions, linked or loaded on first use.
-#include "icu_library.h"
+#include "sort/icu_library.h"
 
 #include <stdexcept>
 #include <string>

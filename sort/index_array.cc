@@ -1,7 +1,7 @@
 // Arrays of indexes, 4 or 8 bytes each as their bound allows.
-#include "index_array.h"
+#include "sort/index_array.h"
 
-#include "large_array.h"
+#include "sort/large_array.h"
 
 namespace quorvel {
 

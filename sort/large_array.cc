@@ -1,5 +1,5 @@
 // Memory for large arrays, in huge pages where there are some.
-#include "large_array.h"
+#include "sort/large_array.h"
 
 #include <cstdint>
 #include <cstdlib>

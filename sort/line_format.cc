@@ -1,11 +1,11 @@
 // How text splits into lines and how lines are written back.
-#include "line_format.h"
+#include "sort/line_format.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "line_index.h"
-#include "line_span.h"
+#include "sort/line_index.h"
+#include "sort/line_span.h"
 
 namespace quorvel {
 

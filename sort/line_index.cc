@@ -1,5 +1,5 @@
 // The lines of a text as offsets, split on several threads when it is long.
-#include "line_index.h"
+#include "sort/line_index.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "parallel.h"
+#include "sort/parallel.h"
 
 namespace quorvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "index_array.h"
+#include "sort/index_array.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 // The sort of a block's lines: by prefixes of their keys, in groups, on
 // several threads when the block is large.
-#include "line_order.h"
+#include "sort/line_order.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "ascii_collation.h"
-#include "icu_ascii_collation.h"
-#include "icu_collation.h"
-#include "large_array.h"
-#include "parallel.h"
+#include "sort/ascii_collation.h"
+#include "sort/icu_ascii_collation.h"
+#include "sort/icu_collation.h"
+#include "sort/large_array.h"
+#include "sort/parallel.h"
 
 namespace quorvel {
 namespace {

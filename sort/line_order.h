@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "index_array.h"
-#include "line_span.h"
-#include "text_encoding.h"
+#include "sort/index_array.h"
+#include "sort/line_span.h"
+#include "sort/text_encoding.h"
 
 namespace quorvel {
 

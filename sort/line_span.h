@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "index_array.h"
-#include "line_index.h"
+#include "sort/index_array.h"
+#include "sort/line_index.h"
 
 namespace quorvel {
 

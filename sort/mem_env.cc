@@ -1,5 +1,5 @@
 // An Env whose files live in memory.
-#include "mem_env.h"
+#include "sort/mem_env.h"
 
 #include <cerrno>
 

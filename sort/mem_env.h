@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "env.h"
+#include "sort/env.h"
 
 namespace quorvel {
 

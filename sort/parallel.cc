@@ -1,5 +1,5 @@
 // The pool of threads that parallel work runs on.
-#include "parallel.h"
+#include "sort/parallel.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -10,7 +10,7 @@
 #ifndef _WIN32
 #include <pthread.h>
 
-#include "posix_interrupt_cleanup.h"
+#include "sort/interrupt_cleanup_posix.h"
 #endif
 
 namespace quorvel::parallel {

@@ -1,5 +1,5 @@
 // Paths split into folder and last component, by platform style.
-#include "path_components.h"
+#include "sort/path_components.h"
 
 namespace quorvel {
 namespace {

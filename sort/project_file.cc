@@ -1,12 +1,12 @@
 // Project files (quorvel.toml): parsed, found above a unit, and merged
 // with the command line's choices.
-#include "project_file.h"
+#include "sort/project_file.h"
 
 #include <toml++/toml.h>
 #include <algorithm>
 #include <filesystem>
 
-#include "error.h"
+#include "sort/error.h"
 
 namespace quorvel {
 namespace {

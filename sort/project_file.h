@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "env.h"
-#include "error.h"
-#include "sort_options.h"
+#include "sort/env.h"
+#include "sort/error.h"
+#include "sort/sort_options.h"
 
 namespace quorvel {
 

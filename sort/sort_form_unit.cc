@@ -1,7 +1,7 @@
 // SortFormUnit: one sort run, read to write.
-#include "sort_form_unit.h"
+#include "sort/sort_form_unit.h"
 
-#include "sort_run.h"
+#include "sort/sort_run.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sort_options.h"
+#include "sort/sort_options.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
+#include "sort/env.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 // One sort run: the unit read, its block found and sorted, the backup and
 // the unit written.
-#include "sort_run.h"
+#include "sort/sort_run.h"
 
 #include <new>
 #include <numeric>
@@ -8,19 +8,19 @@
 #include <stdexcept>
 #include <thread>
 
-#include "backup_name.h"
-#include "block_locator.h"
-#include "declaration_block.h"
-#include "error.h"
-#include "icu_ascii_collation.h"
-#include "icu_collation.h"
-#include "line_format.h"
-#include "line_order.h"
-#include "path_components.h"
-#include "text_encoding.h"
+#include "sort/backup_name.h"
+#include "sort/block_locator.h"
+#include "sort/declaration_block.h"
+#include "sort/error.h"
+#include "sort/icu_ascii_collation.h"
+#include "sort/icu_collation.h"
+#include "sort/line_format.h"
+#include "sort/line_order.h"
+#include "sort/path_components.h"
+#include "sort/text_encoding.h"
 
 #ifndef _WIN32
-#include "posix_interrupt_cleanup.h"
+#include "sort/interrupt_cleanup_posix.h"
 #endif
 
 namespace quorvel {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "declaration_block.h"
-#include "env.h"
-#include "sort_options.h"
-#include "string_list.h"
+#include "sort/declaration_block.h"
+#include "sort/env.h"
+#include "sort/sort_options.h"
+#include "sort/string_list.h"
 
 namespace quorvel {
 

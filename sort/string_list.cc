@@ -1,16 +1,16 @@
 // The line list and the block list, and the writers of their lines.
-#include "string_list.h"
+#include "sort/string_list.h"
 
 #include <algorithm>
 #include <memory>
 #include <span>
 
-#include "atomic_file.h"
-#include "error.h"
-#include "large_array.h"
-#include "line_format.h"
-#include "line_order.h"
-#include "parallel.h"
+#include "sort/atomic_file.h"
+#include "sort/error.h"
+#include "sort/large_array.h"
+#include "sort/line_format.h"
+#include "sort/line_order.h"
+#include "sort/parallel.h"
 
 namespace quorvel {
 namespace {

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "atomic_file.h"
-#include "env.h"
-#include "index_array.h"
-#include "line_format.h"
-#include "line_index.h"
-#include "line_span.h"
+#include "sort/atomic_file.h"
+#include "sort/env.h"
+#include "sort/index_array.h"
+#include "sort/line_format.h"
+#include "sort/line_index.h"
+#include "sort/line_span.h"
 
 namespace quorvel {
 

@@ -1,5 +1,5 @@
 // How a unit's bytes are read as characters: UTF-8 or Windows-1252.
-#include "text_encoding.h"
+#include "sort/text_encoding.h"
 
 #include <unicode/utf8.h>
 
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ascii_collation.h"
-#include "parallel.h"
+#include "sort/ascii_collation.h"
+#include "sort/parallel.h"
 
 namespace quorvel {
 namespace {

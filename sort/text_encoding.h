@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_span.h"
+#include "sort/line_span.h"
 
 namespace quorvel {
 

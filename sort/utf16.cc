@@ -1,5 +1,5 @@
 // Conversions between UTF-8 and UTF-16, for the Windows API.
-#include "utf16.h"
+#include "sort/utf16.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Temporary files removed by a fatal signal (POSIX only).
-#include "posix_interrupt_cleanup.h"
+#include "sort/interrupt_cleanup_posix.h"
 
 #include <signal.h>
 #include <unistd.h>

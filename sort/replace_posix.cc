@@ -1,6 +1,6 @@
 // The steps that put a new file in the place of an old one (POSIX):
 // exchange and check, or rewrite in place.
-#include "posix_replace.h"
+#include "sort/replace_posix.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -17,12 +17,12 @@
 #include <system_error>
 #include <vector>
 
-#include "env.h"
-#include "large_array.h"
-#include "path_components.h"
-#include "posix_interrupt_cleanup.h"
-#include "posix_read_lease.h"
-#include "posix_replace.h"
+#include "sort/env.h"
+#include "sort/interrupt_cleanup_posix.h"
+#include "sort/large_array.h"
+#include "sort/path_components.h"
+#include "sort/read_lease_posix.h"
+#include "sort/replace_posix.h"
 
 namespace quorvel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "env.h"
+#include "sort/env.h"
 
 namespace quorvel {
 

@@ -1,5 +1,5 @@
 // Temporary files removed by Ctrl-C and the like (Windows only).
-#include "windows_interrupt_cleanup.h"
+#include "sort/interrupt_cleanup_windows.h"
 
 #include <windows.h>
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "env.h"
-#include "utf16.h"
-#include "windows_interrupt_cleanup.h"
+#include "sort/env.h"
+#include "sort/interrupt_cleanup_windows.h"
+#include "sort/utf16.h"
 
 namespace quorvel {
 namespace {

@@ -1,5 +1,5 @@
 // Read leases on files a run means to replace (Linux only).
-#include "posix_read_lease.h"
+#include "sort/read_lease_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
