@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sort/ascii_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -196,11 +198,9 @@ std::string_view FunctionContext(const Lines& lines, size_t first) {
   return {};
 }
 
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '.' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// What DeclaresClass takes as part of a name: a Pascal name character, or
+// the dot of a dotted name.
+bool IsNameChar(char c) { return IsPascalNameChar(c) || c == '.'; }
 
 // `name` as a header line gives it, so that patch(1) reads it back whole: in
 // double quotes with C escapes when it holds a control character, begins

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "sort/ascii_text.h"
 #include "sort/parallel.h"
 
 namespace quorvel {
@@ -20,8 +21,6 @@ constexpr std::array<std::string_view, 16> kSectionWords = {
     "operator",  "type",     "var",         "const",
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Letters, digits and the underscore: what a word is made of. ASCII only,
 // whatever the locale.
 constexpr std::array<bool, 256> kWordChars = [] {
@@ -33,8 +32,6 @@ constexpr std::array<bool, 256> kWordChars = [] {
 }();
 
 bool IsWordChar(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // True when `examined` holds an end marker. Both begin with 'p', so one
 // search for that letter serves them.
@@ -53,11 +50,6 @@ constexpr size_t kShortestSectionWord = 3, kLongestSectionWord = 11;
 static_assert(std::all_of(kSectionWords.begin(), kSectionWords.end(), [](std::string_view w) {
   return w.size() >= kShortestSectionWord && w.size() <= kLongestSectionWord;
 }));
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 }  // namespace
 

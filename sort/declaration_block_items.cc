@@ -113,8 +113,7 @@ bool PlainField(std::string_view line) {
       const auto* word = p;
       while (p < end && kPlain[*p] == kName) ++p;
       if (p - word == 6 &&
-          pascal_detail::EqualsLower(std::string_view(reinterpret_cast<const char*>(word), 6),
-                                     "record")) {
+          EqualsLower(std::string_view(reinterpret_cast<const char*>(word), 6), "record")) {
         return false;
       }
       type = true;

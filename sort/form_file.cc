@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 
+#include "sort/ascii_text.h"
 #include "sort/pascal_reader.h"
 
 namespace quorvel {
@@ -30,14 +31,9 @@ std::vector<std::string> CaseVariants(std::string_view extension) {
   return variants;
 }
 
-bool IsNameChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' ||
-         u >= 0x80;
-}
-
 bool IsName(std::string_view s) {
-  return !s.empty() && !(s[0] >= '0' && s[0] <= '9') && std::all_of(s.begin(), s.end(), IsNameChar);
+  return !s.empty() && !(s[0] >= '0' && s[0] <= '9') &&
+         std::all_of(s.begin(), s.end(), IsPascalNameChar);
 }
 
 // Reads `object|inherited|inline NAME: CLASS`, and an index such as "[2]"
@@ -54,7 +50,6 @@ std::optional<std::string> TextFormClass(std::string_view text) {
     return token.text;
   };
   const std::string_view keyword = word();
-  using pascal_detail::EqualsLower;
   if (!EqualsLower(keyword, "object") && !EqualsLower(keyword, "inherited") &&
       !EqualsLower(keyword, "inline")) {
     return std::nullopt;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "sort/ascii_text.h"
+
 namespace quorvel {
 
 // Where the reader stands at the start of a line: in code or in a comment
@@ -58,20 +60,10 @@ inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   return t;
 }();
 
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-inline bool EqualsLower(std::string_view word, std::string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    if (Lower(word[k]) != lower[k]) return false;
-  }
-  return true;
-}
-
 }  // namespace pascal_detail
 
 inline bool PascalToken::IsWord(std::string_view lower) const {
-  return kind == Kind::kWord && pascal_detail::EqualsLower(text, lower);
+  return kind == Kind::kWord && EqualsLower(text, lower);
 }
 
 // Reads the code of one line, token by token, from `state` (which it keeps
@@ -180,7 +172,6 @@ class PascalLine {
 
   // `record` opens an inline record; `end` closes the innermost one.
   void Keyword(std::string_view word) {
-    using pascal_detail::EqualsLower;
     if (word.size() == 6 && EqualsLower(word, "record")) {
       ++state_.records;
     } else if (word.size() == 3 && state_.records > 0 && EqualsLower(word, "end")) {
