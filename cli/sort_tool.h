@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sort/project_file.h"
+#include "cli/project_file.h"
 
 namespace quorvel {
 

@@ -1,5 +1,5 @@
 // quorvel.toml: parsing, finding it above a unit, and which choice wins.
-#include "sort/project_file.h"
+#include "cli/project_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,23 +82,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "pair: expected value, saw '\\n'"}),
     testing::CaseName());
 
-TEST(FindProjectFile, WalksUpFromTheUnitsFolder) {
+// Which project file governs a unit: `files` exist (empty), and `unit`'s
+// project file is the one in `folder`, or none for "".
+struct FindCase {
+  const char* name;
+  std::vector<const char*> files;
+  const char* unit;
+  const char* folder;
+};
+
+class ProjectFileOfUnit : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(ProjectFileOfUnit, IsTheNearestAtOrAboveItsFolderBelowTheRoot) {
   MemEnv env;
-  env.SetFile("/repo/quorvel.toml", "");
-  env.SetFile("/repo/app/sub/quorvel.toml", "");
-  EXPECT_EQ(FindProjectFile(env, "/repo/app/sub/Unit1.pas"), "/repo/app/sub/quorvel.toml");
-  EXPECT_EQ(FindProjectFile(env, "/repo/app/other/deep/Unit1.pas"), "/repo/quorvel.toml");
-  EXPECT_EQ(FindProjectFile(env, "/repo/app/../Unit1.pas"), "/repo/quorvel.toml");
-  EXPECT_EQ(FindProjectFile(env, "/elsewhere/Unit1.pas"), std::nullopt);
-  env.SetFile("/quorvel.toml", "");
-  EXPECT_EQ(FindProjectFile(env, "/elsewhere/Unit1.pas"), "/quorvel.toml");
-  // Not above the project's root.
-  env.SetFile("/elsewhere/.hg", "");
-  EXPECT_EQ(FindProjectFile(env, "/elsewhere/Unit1.pas"), std::nullopt);
-  env.SetFile("/repo/app/.git", "");
-  EXPECT_EQ(FindProjectFile(env, "/repo/app/other/Unit1.pas"), std::nullopt);
-  EXPECT_EQ(FindProjectFile(env, "/repo/app/sub/Unit1.pas"), "/repo/app/sub/quorvel.toml");
+  for (const char* file : GetParam().files) env.SetFile(file, "");
+  ProjectFiles projects(env);
+  EXPECT_EQ(projects.For(GetParam().unit).folder, GetParam().folder);
 }
+
+const std::vector<const char*> kRepo = {"/repo/quorvel.toml", "/repo/app/sub/quorvel.toml"};
+const std::vector<const char*> kRepoInGit = {"/repo/quorvel.toml", "/repo/app/sub/quorvel.toml",
+                                             "/repo/app/.git"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectFileOfUnit,
+    ::testing::Values(
+        FindCase{"InItsFolder", kRepo, "/repo/app/sub/Unit1.pas", "/repo/app/sub"},
+        FindCase{"Above", kRepo, "/repo/app/other/deep/Unit1.pas", "/repo"},
+        FindCase{"AboveDotDot", kRepo, "/repo/app/../Unit1.pas", "/repo"},
+        FindCase{"None", kRepo, "/elsewhere/Unit1.pas", ""},
+        FindCase{"AtTheTop", {"/quorvel.toml"}, "/elsewhere/Unit1.pas", "/"},
+        FindCase{
+            "NotAboveAnHgRoot", {"/quorvel.toml", "/elsewhere/.hg"}, "/elsewhere/Unit1.pas", ""},
+        FindCase{"NotAboveAGitRoot", kRepoInGit, "/repo/app/other/Unit1.pas", ""},
+        FindCase{"BelowAGitRoot", kRepoInGit, "/repo/app/sub/Unit1.pas", "/repo/app/sub"}),
+    testing::CaseName());
 
 TEST(ResolveOptions, CommandLineWinsOverTheProjectFile) {
   SortChoices project;

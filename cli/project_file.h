@@ -45,11 +45,6 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name);
 // goes no higher than the first folder that holds one of them.
 inline constexpr std::string_view kProjectRootMarkers[] = {".git", ".hg", ".svn"};
 
-// The project file that governs `file`: the quorvel.toml in the folder of
-// `file` (made absolute) or in the nearest folder above it that has one, up
-// to the project's root (see kProjectRootMarkers). Nothing when there is none.
-std::optional<std::string> FindProjectFile(Env& env, const std::string& file);
-
 // The options that `command_line` chooses, then those `project` chooses, then
 // the defaults: a natural order off, the form file beside the unit used, no
 // backup, line ends kept.
@@ -66,10 +61,11 @@ class ProjectFiles {
                std::function<void(const std::string&)> warn = nullptr)
       : env_(env), user_(user), warn_(std::move(warn)) {}
 
-  // The choices of the project file that governs `file` (as FindProjectFile
-  // finds it), or none when there is no project file. Throws Error "Cannot
-  // read project file NAME" or what ParseProjectFile throws, each time it is
-  // asked for that folder.
+  // The choices of the project file that governs `file`: the quorvel.toml in
+  // the folder of `file` (made absolute) or in the nearest folder above it
+  // that has one, up to the project's root (see kProjectRootMarkers); none
+  // when there is no such file. Throws Error "Cannot read project file NAME"
+  // or what ParseProjectFile throws, each time it is asked for that folder.
   SortChoices For(const std::string& file);
 
  private:

@@ -1,6 +1,6 @@
 // Project files (quorvel.toml): parsed, found above a unit, and merged
 // with the command line's choices.
-#include "sort/project_file.h"
+#include "cli/project_file.h"
 
 #include <toml++/toml.h>
 #include <algorithm>
@@ -103,13 +103,6 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
     }
   }
   return choices;
-}
-
-std::optional<std::string> FindProjectFile(Env& env, const std::string& file) {
-  for (std::filesystem::path folder = Folder(file);; folder = folder.parent_path()) {
-    if (auto found = ProjectFileIn(env, folder)) return found->first;
-    if (SearchEndsAt(env, folder)) return std::nullopt;
-  }
 }
 
 SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project) {
