@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -17,13 +18,13 @@ namespace {
 // any byte, so that a long option's value never reads as a short one.
 constexpr int kFirst = 256;
 
-// The option named `name` in the table, as getopt_long answers it.
-int Id(std::string_view name) {
-  const auto options = Options();
-  for (size_t k = 0; k < options.size(); ++k) {
-    if (name == options[k].name) return kFirst + static_cast<int>(k);
+// The option named `name` in the table, as getopt_long answers it. Worked
+// out while compiling: a name the table lacks does not compile.
+consteval int Id(std::string_view name) {
+  for (size_t k = 0; k < std::size(kOptions); ++k) {
+    if (name == kOptions[k].name) return kFirst + static_cast<int>(k);
   }
-  return -1;
+  throw "no option of that name in kOptions";
 }
 
 // getopt_long's view of the table, and its short options.
@@ -31,11 +32,12 @@ struct GetoptTable {
   std::vector<option> longs;
   std::string shorts = ":";  // ":" first: a missing value is told apart from an unknown option
   GetoptTable() {
-    for (const OptionSpec& o : Options()) {
+    for (size_t k = 0; k < std::size(kOptions); ++k) {
+      const OptionSpec& o = kOptions[k];
       const int has_arg = !o.value           ? no_argument
                           : o.optional_value ? optional_argument
                                              : required_argument;
-      longs.push_back({o.name, has_arg, nullptr, Id(o.name)});
+      longs.push_back({o.name, has_arg, nullptr, kFirst + static_cast<int>(k)});
       if (o.short_name) {
         shorts += o.short_name;
         if (o.value) shorts += ':';
@@ -48,20 +50,20 @@ struct GetoptTable {
 // The option's id for a value getopt_long returned: a short option's is that
 // of its long form.
 int Canonical(int c) {
-  for (const OptionSpec& o : Options()) {
-    if (o.short_name && o.short_name == c) return Id(o.name);
+  for (size_t k = 0; k < std::size(kOptions); ++k) {
+    if (kOptions[k].short_name && kOptions[k].short_name == c) return kFirst + static_cast<int>(k);
   }
   return c;
 }
 
 // "--name" of the option `id`.
-std::string LongName(int id) { return std::string("--") + Options()[id - kFirst].name; }
+std::string LongName(int id) { return std::string("--") + kOptions[id - kFirst].name; }
 
 // The long options whose names begin with the "--name" part of `arg`.
 std::vector<std::string> LongOptionsStartingWith(const std::string& arg) {
   std::string prefix = arg.substr(2, arg.find('=') - 2);
   std::vector<std::string> names;
-  for (const OptionSpec& o : Options()) {
+  for (const OptionSpec& o : kOptions) {
     if (std::strncmp(o.name, prefix.c_str(), prefix.size()) == 0) names.push_back(o.name);
   }
   return names;
@@ -70,7 +72,7 @@ std::vector<std::string> LongOptionsStartingWith(const std::string& arg) {
 // True when the option getopt_long answers with `value` takes no value.
 bool TakesNoArgument(int value) {
   value = Canonical(value);
-  return value >= kFirst && !Options()[value - kFirst].value;
+  return value >= kFirst && !kOptions[value - kFirst].value;
 }
 
 // The usage error for what getopt_long refused: `refused` is its optopt and
@@ -98,17 +100,16 @@ using Given = std::vector<int>;
 // Two options that cannot be given together, or none.
 std::optional<std::string> Clash(const Given& given) {
   // Each pair: an option and its opposite.
-  static const std::pair<const char*, const char*> kOpposites[] = {
-      {"backup", "no-backup"},       {"crlf", "keep-line-ends"}, {"natural", "no-natural"},
-      {"form-file", "no-form-file"}, {"quiet", "verbose"},
+  static constexpr std::pair<int, int> kOpposites[] = {
+      {Id("backup"), Id("no-backup")},   {Id("crlf"), Id("keep-line-ends")},
+      {Id("natural"), Id("no-natural")}, {Id("form-file"), Id("no-form-file")},
+      {Id("quiet"), Id("verbose")},
   };
   // What --like-window settles itself.
-  static const char* kSettledByWindow[] = {"backup",         "no-backup",    "crlf",
-                                           "keep-line-ends", "natural",      "no-natural",
-                                           "form-file",      "no-form-file", "class"};
-  auto has = [&](const char* name) {
-    return std::find(given.begin(), given.end(), Id(name)) != given.end();
-  };
+  static constexpr int kSettledByWindow[] = {
+      Id("backup"),     Id("no-backup"), Id("crlf"),         Id("keep-line-ends"), Id("natural"),
+      Id("no-natural"), Id("form-file"), Id("no-form-file"), Id("class")};
+  auto has = [&](int id) { return std::find(given.begin(), given.end(), id) != given.end(); };
   auto error = [&](int a, int b) {
     const bool a_first =
         *std::find_if(given.begin(), given.end(), [&](int g) { return g == a || g == b; }) == a;
@@ -116,11 +117,11 @@ std::optional<std::string> Clash(const Given& given) {
            "' exclude each other";
   };
   for (const auto& [a, b] : kOpposites) {
-    if (has(a) && has(b)) return error(Id(a), Id(b));
+    if (has(a) && has(b)) return error(a, b);
   }
-  if (has("like-window")) {
-    for (const char* settled : kSettledByWindow) {
-      if (has(settled)) return error(Id("like-window"), Id(settled));
+  if (has(Id("like-window"))) {
+    for (int settled : kSettledByWindow) {
+      if (has(settled)) return error(Id("like-window"), settled);
     }
   }
   return std::nullopt;
@@ -165,13 +166,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     c = Canonical(c);
     if (c < kFirst) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
     given.push_back(c);
-    const std::string_view name = Options()[c - kFirst].name;
     const char* value = ::optarg;
-    if (name == "check") {
+    if (c == Id("check")) {
       options.check = true;
-    } else if (name == "diff") {
+    } else if (c == Id("diff")) {
       options.diff = true;
-    } else if (name == "color") {
+    } else if (c == Id("color")) {
       const std::string_view when = value ? value : "always";
       if (when == "auto") {
         line.color = ColorChoice::kAuto;
@@ -183,37 +183,37 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return UsageError("option '--color' takes auto, always or never, not '" +
                           std::string(when) + "'");
       }
-    } else if (name == "unified") {
+    } else if (c == Id("unified")) {
       const std::optional<size_t> n = ContextLines(value);
       if (!n) {
         return UsageError("option '--unified' takes a number of lines, not '" + std::string(value) +
                           "'");
       }
       options.context = *n;
-    } else if (name == "quiet") {
+    } else if (c == Id("quiet")) {
       options.verbosity = Verbosity::kQuiet;
-    } else if (name == "verbose") {
+    } else if (c == Id("verbose")) {
       options.verbosity = Verbosity::kVerbose;
-    } else if (name == "backup" || name == "no-backup") {
-      choices.backup = name == "backup";
-    } else if (name == "crlf" || name == "keep-line-ends") {
-      choices.crlf = name == "crlf";
-    } else if (name == "like-window") {
+    } else if (c == Id("backup") || c == Id("no-backup")) {
+      choices.backup = c == Id("backup");
+    } else if (c == Id("crlf") || c == Id("keep-line-ends")) {
+      choices.crlf = c == Id("crlf");
+    } else if (c == Id("like-window")) {
       options.like_window = true;
-    } else if (name == "natural" || name == "no-natural") {
-      choices.natural = name == "natural";
-    } else if (name == "form-file" || name == "no-form-file") {
-      choices.form_file = name == "form-file";
-    } else if (name == "class") {
+    } else if (c == Id("natural") || c == Id("no-natural")) {
+      choices.natural = c == Id("natural");
+    } else if (c == Id("form-file") || c == Id("no-form-file")) {
+      choices.form_file = c == Id("form-file");
+    } else if (c == Id("class")) {
       if (!choices.ancestors) choices.ancestors.emplace();
       choices.ancestors->emplace_back(value);
-    } else if (name == "no-config") {
+    } else if (c == Id("no-config")) {
       options.project_files = false;
-    } else if (name == "exclude") {
+    } else if (c == Id("exclude")) {
       options.excludes.emplace_back(value);
-    } else if (name == "stdin-filename") {
+    } else if (c == Id("stdin-filename")) {
       options.stdin_filename = value;
-    } else if (name == "completion") {
+    } else if (c == Id("completion")) {
       line.completion = value;
       if (CompletionScript(line.completion).empty()) {
         return UsageError("option '--completion' takes bash, zsh or fish, not '" + line.completion +
@@ -221,18 +221,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
     }
   }
-  auto has = [&](const char* name) {
-    return std::find(given.begin(), given.end(), Id(name)) != given.end();
-  };
-  if (has("help")) {
+  auto has = [&](int id) { return std::find(given.begin(), given.end(), id) != given.end(); };
+  if (has(Id("help"))) {
     line.action = CommandLine::Action::kHelp;
     return line;
   }
-  if (has("version")) {
+  if (has(Id("version"))) {
     line.action = CommandLine::Action::kVersion;
     return line;
   }
-  if (has("completion")) {
+  if (has(Id("completion"))) {
     line.action = CommandLine::Action::kCompletion;
     return line;
   }

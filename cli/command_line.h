@@ -30,7 +30,7 @@ struct CommandLine {
 };
 
 // Parses quorvel-sort's arguments (argv[1] onwards), the options of
-// Options(), by the GNU rules: long options may be abbreviated, take a value
+// kOptions, by the GNU rules: long options may be abbreviated, take a value
 // as "--opt=VALUE" or "--opt VALUE" ("--opt=VALUE" only where the value may
 // be left out), may follow the FILEs, and "--" ends them. A flag given a
 // value, an unknown or ambiguous option, a missing or bad value, an option

@@ -7,56 +7,6 @@
 namespace quorvel {
 namespace {
 
-constexpr OptionSpec kOptions[] = {
-    {"check", 0, nullptr, false, Completes::kNothing, nullptr,
-     "write nothing; name each unit whose block is not in order, and exit with 1 if there is "
-     "one"},
-    {"diff", 0, nullptr, false, Completes::kNothing, nullptr,
-     "write nothing; print a unified diff of what sorting would change (with --check, also exit "
-     "with 1)"},
-    {"color", 0, "WHEN", true, Completes::kWords, "auto always never",
-     "colour the diff: auto (on a terminal, unless NO_COLOR is set; the default), always (also "
-     "with no WHEN) or never"},
-    {"unified", 'U', "N", false, Completes::kNothing, nullptr,
-     "show N lines of context around each change of the diff (3 by default)"},
-    {"quiet", 'q', nullptr, false, Completes::kNothing, nullptr, "print errors only"},
-    {"verbose", 'v', nullptr, false, Completes::kNothing, nullptr,
-     "name every unit, also those left as they were"},
-    {"backup", 0, nullptr, false, Completes::kNothing, nullptr,
-     "write a backup of each unit sorted (its name with the last three characters replaced by "
-     "BAK), as the window does"},
-    {"no-backup", 0, nullptr, false, Completes::kNothing, nullptr, "write no backup (the default)"},
-    {"crlf", 0, nullptr, false, Completes::kNothing, nullptr,
-     "end every line with CR LF, as the window does"},
-    {"keep-line-ends", 0, nullptr, false, Completes::kNothing, nullptr,
-     "keep each line's own line end and every byte outside the moved lines (the default)"},
-    {"like-window", 0, nullptr, false, Completes::kNothing, nullptr,
-     "sort as the window's OK does: by the class(TForm) line only, with CR LF, the backup, and "
-     "a unit in order rewritten too; reads no project file"},
-    {"natural", 0, nullptr, false, Completes::kNothing, nullptr,
-     "compare runs of digits by their value (Button2 before Button10)"},
-    {"no-natural", 0, nullptr, false, Completes::kNothing, nullptr,
-     "compare digits one by one (the default)"},
-    {"form-file", 0, nullptr, false, Completes::kNothing, nullptr,
-     "sort the class that the form file beside the unit (.dfm, .lfm, .fmx, .xfm) names (the "
-     "default)"},
-    {"no-form-file", 0, nullptr, false, Completes::kNothing, nullptr,
-     "read no form file; sort by the class(TForm) line"},
-    {"class", 0, "NAME", false, Completes::kNothing, nullptr,
-     "sort the first class derived from NAME (may be given more than once)"},
-    {"no-config", 0, nullptr, false, Completes::kNothing, nullptr,
-     "read no project file (quorvel.toml)"},
-    {"exclude", 0, "GLOB", false, Completes::kNothing, nullptr,
-     "leave out of a directory's walk what matches GLOB by name, or by its path from that "
-     "directory (may be given more than once)"},
-    {"stdin-filename", 0, "NAME", false, Completes::kFiles, nullptr,
-     "the name standard input goes by in messages and diffs, and for its project and form file"},
-    {"completion", 0, "SHELL", false, Completes::kWords, "bash zsh fish",
-     "print a completion script for SHELL (bash, zsh or fish) and exit"},
-    {"help", 'h', nullptr, false, Completes::kNothing, nullptr, "print this help and exit"},
-    {"version", 0, nullptr, false, Completes::kNothing, nullptr, "print the version and exit"},
-};
-
 // The help column: an option's text starts here.
 constexpr size_t kHelpColumn = 24;
 constexpr size_t kWidth = 80;
@@ -202,8 +152,6 @@ std::string FishScript() {
 }
 
 }  // namespace
-
-std::span<const OptionSpec> Options() { return kOptions; }
 
 std::string HelpText() {
   std::string text = R"(Usage: quorvel-sort [OPTION]... FILE...
