@@ -19,50 +19,46 @@ std::optional<size_t> Find(const Set& set, const Id& id) {
 
 }  // namespace
 
-std::optional<BackupLedger::Identity> BackupLedger::IdentityOf(const std::string& name,
-                                                               bool linked_only) const {
+std::optional<BackupLedger::Identity> BackupLedger::IdentityOf(const std::string& name) const {
   std::optional<FileInfo> info = env_.Stat(name, Links::kFollow);
-  if (!info || (linked_only && info->links < 2)) return std::nullopt;
+  if (!info) return std::nullopt;
   return Identity(info->device, info->inode);
 }
 
-void BackupLedger::Check(const std::string& unit) const {
-  const std::string backup = BackupName(unit);
+BackupLedger::Pending BackupLedger::Check(const std::string& unit) const {
+  Pending pending{unit, BackupName(unit), std::nullopt, std::nullopt};
   std::optional<size_t> earlier;
   for (size_t k = 0; k < entries_.size() && !earlier; ++k) {
-    if (entries_[k].backup == backup) earlier = k;
+    if (entries_[k].backup == pending.backup) earlier = k;
   }
-  if (auto id = IdentityOf(backup); id && !earlier) earlier = Find(backups_, *id);
+  pending.backup_before = IdentityOf(pending.backup);
+  if (pending.backup_before && !earlier) earlier = Find(backups_, *pending.backup_before);
   if (earlier) {
-    throw Error("Cannot back up " + unit + ": " + backup + " already holds the backup of " +
+    throw Error("Cannot back up " + unit + ": " + pending.backup + " already holds the backup of " +
                 entries_[*earlier].unit + " from this run");
   }
-  if (auto id = IdentityOf(unit)) {
-    if (auto same = Find(units_, *id)) {
+  if (std::optional<FileInfo> info = env_.Stat(unit, Links::kFollow)) {
+    const Identity id(info->device, info->inode);
+    if (auto same = Find(units_, id)) {
       throw Error("Cannot back up " + unit + ": it is the same file as " + entries_[*same].unit +
                   ", backed up in this run");
     }
+    // With no other link, the rename that replaces the unit frees its inode
+    // for reuse.
+    if (info->links >= 2) pending.unit_before = id;
   }
+  return pending;
 }
 
-void BackupLedger::Writing(const std::string& unit) {
-  const std::string backup = BackupName(unit);
-  entries_.push_back({unit, backup, IdentityOf(backup), IdentityOf(unit, true)});
-}
-
-void BackupLedger::Written(const std::string& unit) {
-  if (entries_.empty() || entries_.back().unit != unit) return;
-  const Entry& entry = entries_.back();
-  const size_t k = entries_.size() - 1;
+void BackupLedger::Written(Pending pending) {
   // A backup is written to a new file, renamed over the old one.
-  const std::optional<Identity> backup = IdentityOf(entry.backup);
-  if (!backup || backup == entry.backup_before) {
-    entries_.pop_back();
-    return;
-  }
+  const std::optional<Identity> backup = IdentityOf(pending.backup);
+  if (!backup || backup == pending.backup_before) return;
+  const size_t k = entries_.size();
   backups_.insert({*backup, k});
-  if (entry.unit_before) units_.insert({*entry.unit_before, k});
-  if (auto now = IdentityOf(unit)) units_.insert({*now, k});
+  if (pending.unit_before) units_.insert({*pending.unit_before, k});
+  if (auto now = IdentityOf(pending.unit)) units_.insert({*now, k});
+  entries_.push_back({std::move(pending.unit), std::move(pending.backup)});
 }
 
 }  // namespace quorvel

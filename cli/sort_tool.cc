@@ -184,7 +184,8 @@ class UnitWork {
     }
     const std::string& file = unit.name;
     const bool writes = !tool_.check && !tool_.diff;
-    if (writes && options.backup) ledger_.Check(file);
+    std::optional<BackupLedger::Pending> backup;
+    if (writes && options.backup) backup = ledger_.Check(file);
     options.will_write = writes;
     SortRun run(file, options);
     if (!writes) return CheckOrDiff(run, file, out);
@@ -197,15 +198,14 @@ class UnitWork {
       return Outcome::kUnchanged;
     }
     const bool changes_order = run.ChangesOrder();
-    if (options.backup) {
-      ledger_.Writing(file);
+    if (backup) {
       try {
         run.Write();
       } catch (...) {
-        ledger_.Written(file);
+        ledger_.Written(std::move(*backup));
         throw;
       }
-      ledger_.Written(file);
+      ledger_.Written(std::move(*backup));
     } else {
       run.Write();
     }
