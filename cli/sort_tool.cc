@@ -258,164 +258,92 @@ class UnitWork {
   BackupLedger& ledger_;
 };
 
-}  // namespace
+// One run of the tool over its files, in named steps: each file is a unit
+// from standard input, a directory to walk, or a unit named; each unit has
+// its options resolved, then its turn; the summary ends the run.
+class SortTool {
+ public:
+  SortTool(const ToolOptions& tool, int in, std::ostream& out, std::ostream& err)
+      : tool_(tool),
+        in_(in),
+        out_(out),
+        err_(err),
+        quiet_(tool.verbosity == Verbosity::kQuiet),
+        projects_(
+            *Env::Default(), ProcessUser(),
+            [this](const std::string& warning) { Once(ErrorLine("warning: " + warning), true); }),
+        ledger_(*Env::Default()),
+        work_(tool, ledger_),
+        // A check or a diff writes nothing, so units are read, sorted and
+        // compared on several threads, kUnitsAtOnce at a time; each prints
+        // what it found in the units' order, as one at a time would. A sort
+        // takes one unit at a time, each printed as soon as it is done.
+        at_once_(tool.check || tool.diff ? kUnitsAtOnce : 1) {}
 
-int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, int in,
-                std::ostream& out, std::ostream& err) {
-  const bool quiet = tool.verbosity == Verbosity::kQuiet;
-  std::set<std::string> said_once;
-  int status = kExitOk;
-  bool output_failed = false;
-  std::array<size_t, kOutcomes> counts{};
-  auto report = [&](const std::string& message) {
-    out.flush();
-    err << ErrorLine(message);
-    status = kExitError;
-  };
-  // Prints a warning, or an error of a project file, once a run.
-  auto once = [&](const std::string& line, bool is_warning) {
-    if ((is_warning && quiet) || !said_once.insert(line).second) return;
-    out.flush();
-    err << line;
-  };
-  ProjectFiles projects(*Env::Default(), ProcessUser(), [&](const std::string& warning) {
-    once(ErrorLine("warning: " + warning), true);
-  });
-  BackupLedger ledger(*Env::Default());
-  const UnitWork work(tool, ledger);
+  // Handles each of `files` in turn, then prints the summary. Returns the
+  // exit status.
+  int Run(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+      if (file == kStandardInput) {
+        RunStandardInput();
+      } else if (IsDirectory(file)) {
+        Walk(file);
+      } else {
+        // Named, and reported, as the system resolves the name.
+        Add({ResolvedName(file), std::nullopt, ""});
+      }
+    }
+    TakeTurns();
+    Summarize();
+    return status_;
+  }
+
+ private:
+  // Resolving the options.
 
   // How to sort `file`: the command line's choices, then its project file's.
-  auto options_for = [&](const std::string& file) {
+  SortOptions OptionsFor(const std::string& file) {
     SortOptions options;
-    if (tool.like_window) {
+    if (tool_.like_window) {
       options.keep_line_ends = false;
       options.backup = true;
       options.form_file = false;
     } else {
       options =
-          ResolveOptions(tool.choices, tool.project_files ? projects.For(file) : SortChoices{});
+          ResolveOptions(tool_.choices, tool_.project_files ? projects_.For(file) : SortChoices{});
     }
     return options;
-  };
-  // Runs `one` for one unit, counting what became of it and reporting what
-  // stops it; the next unit still gets its turn.
-  auto run = [&](const std::string& name, const auto& one) {
-    Outcome outcome = Outcome::kFailed;
-    try {
-      outcome = one();
-    } catch (const std::exception& e) {
-      // The run's own errors, and anything else that stops it, such as
-      // running out of memory outside the core (composing a diff).
-      out.flush();
-      err << FailureLine(e, name);
-      status = kExitError;
-    }
-    ++counts[static_cast<size_t>(outcome)];
-    if (outcome == Outcome::kFailed) status = kExitError;
-    if (tool.check && outcome == Outcome::kChanged) status = std::max(status, kExitNotSorted);
-    // Each unit's report leaves at once, so that a failing output is found
-    // (and said) while the units go on. A report too large for the buffer
-    // failed while it was printed, and errno still tells why.
-    if (output_failed) return;
-    if (out) {
-      errno = 0;
-      out.flush();
-    }
-    if (!out) {
-      report("Cannot write to standard output" + Reason(errno));
-      output_failed = true;
-    }
-  };
-  // The warnings of a unit, kept in its turn.
-  auto warnings_into = [&](Turn& turn, std::ostringstream& text) {
-    return [&turn, &text, quiet](const std::string& warning) {
-      turn.Print(Stream::kOut, text.str());
-      text.str("");
-      if (!quiet) turn.Print(Stream::kOnce, ErrorLine("warning: " + warning));
-    };
-  };
-  // Runs the unit of `turn`, keeping what it prints.
-  auto take = [&](Turn& turn) {
-    if (!turn.options) return;
-    std::ostringstream text;
-    SortOptions options = *turn.options;
-    options.warn = warnings_into(turn, text);
-    try {
-      turn.outcome = work.Run(turn.unit, options, text);
-      turn.Print(Stream::kOut, text.str());
-    } catch (const std::exception& e) {
-      turn.Print(Stream::kOut, text.str());
-      turn.Fail(e);
-    }
-  };
-  // Prints what `turn` kept.
-  auto print = [&](const Turn& turn) {
-    for (const auto& [stream, text] : turn.printed) {
-      if (stream == Stream::kOut) {
-        out << text;
-      } else if (stream == Stream::kOnce) {
-        once(text, text.starts_with("quorvel-sort: warning: "));
-      } else {
-        out.flush();
-        err << text;
-      }
-    }
-  };
-  // A check or a diff writes nothing, so units are read, sorted and compared
-  // on several threads, kUnitsAtOnce at a time; each prints what it found
-  // in the units' order, as one at a time would. A sort takes one unit at a
-  // time, each printed as soon as it is done.
-  const bool in_turns = tool.check || tool.diff;
-  const size_t at_once = in_turns ? kUnitsAtOnce : 1;
-  std::vector<Turn> turns;
-  auto take_turns = [&] {
-    if (turns.size() == 1 && turns[0].options) {
-      // One unit: its report goes out as it is made, not kept first.
-      Turn& turn = turns[0];
-      run(turn.unit.name, [&] {
-        SortOptions options = *turn.options;
-        options.warn = [&](const std::string& warning) {
-          if (!quiet) once(ErrorLine("warning: " + warning), true);
-        };
-        return work.Run(turn.unit, options, out);
-      });
-      turns.clear();
-      return;
-    }
-    parallel::RunEach(turns.size(), [&](size_t k) { take(turns[k]); });
-    for (Turn& turn : turns) {
-      run(turn.unit.name, [&] {
-        print(turn);
-        return turn.outcome;
-      });
-    }
-    turns.clear();
-  };
-  auto on_unit = [&](Unit unit) {
-    Turn& turn = turns.emplace_back();
-    turn.unit = std::move(unit);
-    try {
-      turn.options = options_for(turn.unit.name);
-    } catch (const std::exception& e) {
-      // A bad project file is said once, however many units it governs.
-      turn.Fail(Describe(e), Stream::kOnce);
-    }
-    if (turns.size() == at_once) take_turns();
-  };
-  // True when a walk of `root` leaves out the entry `below` (printed `path`):
-  // by the command line's globs, or those of the project file over it.
-  auto excluded = [&](const std::string& below, const std::string& path) {
+  }
+
+  // Walking.
+
+  // Adds the units below `directory`, reporting a folder it cannot read in
+  // its place among the units' reports.
+  void Walk(const std::string& directory) {
+    const std::vector<WalkedUnit> units = FindUnits(
+        directory,
+        [this](const std::string& below, const std::string& path) { return Excluded(below, path); },
+        [this](const std::string& folder, const std::string& reason) {
+          TakeTurns();
+          Report("Cannot read directory " + folder + ": " + reason);
+        });
+    for (const WalkedUnit& unit : units) Add({unit.path, directory, unit.below});
+  }
+
+  // True when a walk leaves out the entry `below` (printed `path`): by the
+  // command line's globs, or those of the project file over it.
+  bool Excluded(const std::string& below, const std::string& path) {
     const std::string name = below.substr(below.find_last_of("/\\") + 1);
     const std::string printed = WithoutDotSlash(path);
-    for (const std::string& glob : tool.excludes) {
+    for (const std::string& glob : tool_.excludes) {
       if (GlobMatches(glob, name) || GlobMatches(glob, below) || GlobMatches(glob, printed)) {
         return true;
       }
     }
-    if (!tool.project_files || tool.like_window) return false;
+    if (!tool_.project_files || tool_.like_window) return false;
     SortChoices project;
     try {
-      project = projects.For(path);
+      project = projects_.For(path);
     } catch (const Error&) {
       return false;  // said when its units are handled
     }
@@ -427,38 +355,173 @@ int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, 
     return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& glob) {
       return GlobMatches(glob, name) || GlobMatches(glob, relative);
     });
-  };
-  for (const std::string& file : files) {
-    if (file == kStandardInput) {
-      const std::string name = tool.stdin_filename.value_or(kStandardInputName);
-      run(name, [&] {
-        SortOptions options = options_for(name);
-        options.warn = [&](const std::string& warning) {
-          if (!quiet) once(ErrorLine("warning: " + warning), true);
-        };
-        return work.RunOnStandardInput(options, name, in, out);
+  }
+
+  // Running the units.
+
+  // Gives `unit` its turn, with the next units when they run at once.
+  void Add(Unit unit) {
+    Turn& turn = turns_.emplace_back();
+    turn.unit = std::move(unit);
+    try {
+      turn.options = OptionsFor(turn.unit.name);
+    } catch (const std::exception& e) {
+      // A bad project file is said once, however many units it governs.
+      turn.Fail(Describe(e), Stream::kOnce);
+    }
+    if (turns_.size() == at_once_) TakeTurns();
+  }
+
+  // Runs the units waiting for their turn and prints what each found.
+  void TakeTurns() {
+    if (turns_.size() == 1 && turns_[0].options) {
+      // One unit: its report goes out as it is made, not kept first.
+      Turn& turn = turns_[0];
+      Count(turn.unit.name, [&] {
+        SortOptions options = *turn.options;
+        options.warn = [this](const std::string& warning) { Warn(warning); };
+        return work_.Run(turn.unit, options, out_);
       });
-    } else if (IsDirectory(file)) {
-      const std::vector<WalkedUnit> units =
-          FindUnits(file, excluded, [&](const std::string& directory, const std::string& reason) {
-            // In its place among the units' reports.
-            take_turns();
-            report("Cannot read directory " + directory + ": " + reason);
-          });
-      for (const WalkedUnit& unit : units) on_unit({unit.path, file, unit.below});
-    } else {
-      // Named, and reported, as the system resolves the name.
-      on_unit({ResolvedName(file), std::nullopt, ""});
+      turns_.clear();
+      return;
+    }
+    parallel::RunEach(turns_.size(), [&](size_t k) { Take(turns_[k]); });
+    for (Turn& turn : turns_) {
+      Count(turn.unit.name, [&] {
+        Print(turn);
+        return turn.outcome;
+      });
+    }
+    turns_.clear();
+  }
+
+  // Runs the unit of `turn`, keeping what it prints in the turn. Touches
+  // nothing else, so turns may be taken on several threads at once.
+  void Take(Turn& turn) const {
+    if (!turn.options) return;
+    std::ostringstream text;
+    SortOptions options = *turn.options;
+    options.warn = [&turn, &text, quiet = quiet_](const std::string& warning) {
+      turn.Print(Stream::kOut, text.str());
+      text.str("");
+      if (!quiet) turn.Print(Stream::kOnce, ErrorLine("warning: " + warning));
+    };
+    try {
+      turn.outcome = work_.Run(turn.unit, options, text);
+      turn.Print(Stream::kOut, text.str());
+    } catch (const std::exception& e) {
+      turn.Print(Stream::kOut, text.str());
+      turn.Fail(e);
     }
   }
-  take_turns();
-  size_t looked_at = 0;
-  for (size_t n : counts) looked_at += n;
-  if (looked_at > 1 && !quiet) {
-    out.flush();
-    err << Summary(counts, tool.check ? kCheckWords : tool.diff ? kDiffWords : kWriteWords);
+
+  // Sorts, checks or diffs the unit on standard input.
+  void RunStandardInput() {
+    const std::string name = tool_.stdin_filename.value_or(kStandardInputName);
+    Count(name, [&] {
+      SortOptions options = OptionsFor(name);
+      options.warn = [this](const std::string& warning) { Warn(warning); };
+      return work_.RunOnStandardInput(options, name, in_, out_);
+    });
   }
-  return status;
+
+  // Runs `one` for the unit `name`, counting what became of it and
+  // reporting what stops it; the next unit still gets its turn.
+  template <typename One>
+  void Count(const std::string& name, const One& one) {
+    Outcome outcome = Outcome::kFailed;
+    try {
+      outcome = one();
+    } catch (const std::exception& e) {
+      // The run's own errors, and anything else that stops it, such as
+      // running out of memory outside the core (composing a diff).
+      out_.flush();
+      err_ << FailureLine(e, name);
+      status_ = kExitError;
+    }
+    ++counts_[static_cast<size_t>(outcome)];
+    if (outcome == Outcome::kFailed) status_ = kExitError;
+    if (tool_.check && outcome == Outcome::kChanged) status_ = std::max(status_, kExitNotSorted);
+    // Each unit's report leaves at once, so that a failing output is found
+    // (and said) while the units go on. A report too large for the buffer
+    // failed while it was printed, and errno still tells why.
+    if (output_failed_) return;
+    if (out_) {
+      errno = 0;
+      out_.flush();
+    }
+    if (!out_) {
+      Report("Cannot write to standard output" + Reason(errno));
+      output_failed_ = true;
+    }
+  }
+
+  // Reporting.
+
+  // Prints what `turn` kept.
+  void Print(const Turn& turn) {
+    for (const auto& [stream, text] : turn.printed) {
+      if (stream == Stream::kOut) {
+        out_ << text;
+      } else if (stream == Stream::kOnce) {
+        Once(text, text.starts_with("quorvel-sort: warning: "));
+      } else {
+        out_.flush();
+        err_ << text;
+      }
+    }
+  }
+
+  // Reports the error `message`, which fails the run.
+  void Report(const std::string& message) {
+    out_.flush();
+    err_ << ErrorLine(message);
+    status_ = kExitError;
+  }
+
+  // Prints a warning of the unit running now, once a run, unless quiet.
+  void Warn(const std::string& warning) {
+    if (!quiet_) Once(ErrorLine("warning: " + warning), true);
+  }
+
+  // Prints a warning, or an error of a project file, once a run.
+  void Once(const std::string& line, bool is_warning) {
+    if ((is_warning && quiet_) || !said_once_.insert(line).second) return;
+    out_.flush();
+    err_ << line;
+  }
+
+  // Ends the run with the summary, when more than one unit was looked at.
+  void Summarize() {
+    size_t looked_at = 0;
+    for (size_t n : counts_) looked_at += n;
+    if (looked_at > 1 && !quiet_) {
+      out_.flush();
+      err_ << Summary(counts_, tool_.check ? kCheckWords : tool_.diff ? kDiffWords : kWriteWords);
+    }
+  }
+
+  const ToolOptions& tool_;
+  const int in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const bool quiet_;
+  ProjectFiles projects_;
+  BackupLedger ledger_;
+  const UnitWork work_;
+  const size_t at_once_;     // units taken at once
+  std::vector<Turn> turns_;  // the units waiting for their turn
+  std::set<std::string> said_once_;
+  std::array<size_t, kOutcomes> counts_{};
+  int status_ = kExitOk;
+  bool output_failed_ = false;  // standard output failed, and that was said
+};
+
+}  // namespace
+
+int RunSortTool(const ToolOptions& tool, const std::vector<std::string>& files, int in,
+                std::ostream& out, std::ostream& err) {
+  return SortTool(tool, in, out, err).Run(files);
 }
 
 }  // namespace quorvel
