@@ -1,6 +1,8 @@
 // The lines of a text as offsets, split on several threads when it is long.
 #include "sort/line_index.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "sort/large_array.h"
 #include "sort/parallel.h"
 
 namespace quorvel {
@@ -156,6 +159,52 @@ LineIndex::LineIndex(std::string_view text, bool wide) : text_(text) {
     return before[pieces - 1] + found[pieces - 1];
   };
   count_ = starts_.wide() ? find(starts_.Wide()) : find(starts_.Narrow());
+  if (!wide) MakeNear();
+}
+
+LineIndex::~LineIndex() { FreeNear(); }
+
+LineIndex& LineIndex::operator=(LineIndex&& other) noexcept {
+  if (this != &other) {
+    FreeNear();
+    text_ = other.text_;
+    starts_ = std::move(other.starts_);
+    runs_ = std::move(other.runs_);
+    near_ = std::exchange(other.near_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+  }
+  return *this;
+}
+
+void LineIndex::MakeNear() {
+  const size_t entries = count_ + 1;
+  const size_t runs = (entries + (size_t{1} << kRunBits) - 1) >> kRunBits;
+  IndexArray run_starts(runs, text_.size() + 1);
+  std::atomic<bool> near{true};
+  parallel::ForEach(runs, entries, [&](size_t r) {
+    const size_t first = r << kRunBits;
+    const size_t last = std::min(entries, first + (size_t{1} << kRunBits)) - 1;
+    run_starts.Set(r, starts_[first] >> kEndBits);
+    if ((starts_[last] >> kEndBits) - (starts_[first] >> kEndBits) > UINT16_MAX) near = false;
+  });
+  if (!near) return;
+  auto* offsets = static_cast<std::uint16_t*>(AllocateLarge(entries * sizeof(std::uint16_t)));
+  parallel::ForEach(runs, entries, [&](size_t r) {
+    const size_t first = r << kRunBits;
+    const size_t last = std::min(entries, first + (size_t{1} << kRunBits));
+    const std::uint64_t base = run_starts[r];
+    for (size_t i = first; i < last; ++i) {
+      offsets[i] = static_cast<std::uint16_t>((starts_[i] >> kEndBits) - base);
+    }
+  });
+  runs_ = std::move(run_starts);
+  near_ = offsets;
+  starts_ = IndexArray();
+}
+
+void LineIndex::FreeNear() {
+  if (near_ != nullptr) FreeLarge(near_, (count_ + 1) * sizeof(std::uint16_t));
+  near_ = nullptr;
 }
 
 }  // namespace quorvel
