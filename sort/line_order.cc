@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "sort/ascii_collation.h"
 #include "sort/icu_ascii_collation.h"
@@ -162,6 +163,8 @@ void Refine(PrefixItem* begin, PrefixItem* end, size_t depth, Keys& keys) {
 class AsciiKeys {
  public:
   AsciiKeys(LineSpan lines, size_t lead) : lines_(lines), lead_(lead) {}
+  // GroupPrefix costs little: found again rather than kept.
+  static constexpr bool kCheapGroups = true;
 
   // The prefix of `line` after `depth` prefixes.
   Uint128 Prefix(std::string_view line, size_t depth) const {
@@ -205,6 +208,8 @@ class IcuKeys {
   IcuKeys(LineSpan lines, size_t lead, const IcuCollator& collator, TextEncoding encoding,
           const IcuAsciiKeys* ascii)
       : lines_(lines), lead_(lead), collator_(collator), encoding_(encoding), ascii_(ascii) {}
+  // GroupPrefix may go through ICU: kept rather than found again.
+  static constexpr bool kCheapGroups = false;
 
   // The prefix of `line` after `depth` prefixes.
   Uint128 Prefix(std::string_view line, size_t depth) const {
@@ -261,16 +266,21 @@ class IcuKeys {
   std::vector<PrefixItem> sorted_;
 };
 
-// Lines per group, about, when a large block is sorted in groups.
-constexpr size_t kGroupLines = 4096;
+// Lines per group, about, when a large block is sorted in groups: few, as
+// each thread holds a group's items (16 bytes a line) while it sorts it;
+// more where each line's group is kept, so that a byte holds it.
+constexpr size_t kGroupLines = 1024;
+constexpr size_t kKeptGroupLines = 4096;
 // Blocks of fewer lines are sorted as one group.
-constexpr size_t kGroupedLines = 4 * kGroupLines;
+constexpr size_t kGroupedLines = 16384;
 // Such a block's work all stays on the calling thread, so it may use that
 // thread's collator, not a copy for each thread (LineOrder::Order).
 static_assert(kGroupedLines <= parallel::kParallelItems);
 // Groups of this many lines or more (lines that share their prefix) are
 // sorted one after another, each on several threads.
-constexpr size_t kLargeGroup = 4 * kGroupLines;
+constexpr size_t kLargeGroup = 16384;
+// Stands for lines' groups not kept but found again (see SortInGroups).
+struct FoundAgain {};
 
 // Sorts the lines order[begin..end) stand for, whose prefixes no line
 // outside them has between theirs, by their keys, writing their indexes
@@ -320,7 +330,9 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
     return;
   }
   // Splitters: evenly spread prefixes of a sorted sample, each once.
-  const size_t wanted = std::min<size_t>(count / kGroupLines, UINT16_MAX);
+  constexpr bool kCheap = decltype(make_keys())::kCheapGroups;
+  const size_t wanted =
+      std::min<size_t>(count / (kCheap ? kGroupLines : kKeptGroupLines), UINT16_MAX);
   const size_t samples = std::min(count, wanted * 16);
   std::vector<Uint128> sample(samples);
   ForPieces(samples, [&](size_t first, size_t last) {
@@ -348,19 +360,21 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
     return static_cast<size_t>(base - splitters.data()) + (*base <= prefix ? 1 : 0);
   };
 
-  // Each line's group, and how many lines of each group each piece holds;
-  // a byte a line where there are few enough groups.
-  const size_t pieces = std::min(count / parallel::kGrain + 1, 4 * parallel::Workers());
+  // Each line's group, and how many lines of each group each piece holds.
+  // Where group prefixes are cheap (ASCII), each line's group is found
+  // again to place it; otherwise it is kept, a byte or two a line.
+  const size_t pieces = std::min(count / parallel::kGrain + 1, 2 * parallel::Workers());
   auto piece_begin = [&](size_t p) { return count * p / pieces; };
   std::vector<size_t> at(pieces * groups, 0);
   auto place = [&]<typename Group>(Group) {
-    LargeArray<Group> group(count);
+    constexpr bool kept = !std::is_same_v<Group, FoundAgain>;
+    LargeArray<std::conditional_t<kept, Group, char>> group(kept ? count : 0);
     parallel::RunEach(pieces, [&](size_t p) {
       auto keys = make_keys();
       size_t* counts = &at[p * groups];
       for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) {
         const size_t g = group_of(keys.GroupPrefix(keys.lines()[i]));
-        group[i] = static_cast<Group>(g);
+        if constexpr (kept) group[i] = static_cast<Group>(g);
         ++counts[g];
       }
     });
@@ -375,11 +389,22 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
     group_begin[groups] = count;
     parallel::RunEach(pieces, [&](size_t p) {
       size_t* places = &at[p * groups];
-      for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) order.Set(places[group[i]]++, i);
+      if constexpr (kept) {
+        for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) {
+          order.Set(places[group[i]]++, i);
+        }
+      } else {
+        auto keys = make_keys();
+        for (size_t i = piece_begin(p); i < piece_begin(p + 1); ++i) {
+          order.Set(places[group_of(keys.GroupPrefix(keys.lines()[i]))]++, i);
+        }
+      }
     });
     at = std::move(group_begin);
   };
-  if (groups <= UINT8_MAX + 1) {
+  if (kCheap) {
+    place(FoundAgain{});
+  } else if (groups <= UINT8_MAX + 1) {
     place(std::uint8_t{});
   } else {
     place(std::uint16_t{});
@@ -391,7 +416,11 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
     const size_t size = at[g + 1] - at[g];
     if (size < 2 || size >= kLargeGroup) return;
     std::vector<PrefixItem>& items = room.Local([] { return std::vector<PrefixItem>(); });
-    items.resize(size);
+    if (items.size() < size) {
+      // Grown to fit, no more: what a thread holds is its largest group's.
+      items = std::vector<PrefixItem>();
+      items.resize(size);
+    }
     SortGroup(order, at[g], at[g + 1], items.data(), make_keys);
   });
   for (size_t g = 0; g < groups; ++g) {

@@ -18,7 +18,7 @@ namespace {
 // Copies of appended texts are gathered into buffers of this size.
 constexpr size_t kArenaSize = 64 * 1024;
 // Written lines are gathered in pieces of this many lines, several at once.
-constexpr size_t kPieceLines = 1024;
+constexpr size_t kPieceLines = 512;
 // A line this long is written from where it lies, not copied.
 constexpr size_t kLongLine = 1 << 20;
 // Lines to write are asked for ahead: where each lies this many lines
@@ -82,10 +82,16 @@ std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan>
         pieces.push_back(part.subspan(at, std::min(kPieceLines, part.size() - at)));
       }
     }
+    size_t lines = 0;
+    for (const LineSpan& part : parts) lines += part.size();
+    const size_t mean_line = source.size() / std::max<size_t>(1, lines);
     // Copies the lines of `piece` with their ends into `bytes`, each asked
     // for ahead; false, at once, when a line is too long to copy.
     const auto gather = [&](const LineSpan& piece, std::string& bytes) {
       bytes.clear();
+      // Room for a piece of lines of the mean length, and a quarter more:
+      // growing by doubling would leave freed buffers in each thread's heap.
+      bytes.reserve(std::min(kLongLine, piece.size() * (mean_line + 2) * 5 / 4));
       for (size_t k = 0; k < piece.size(); ++k) {
         if (k + kReadAhead < piece.size()) piece.PrefetchPlace(k + kReadAhead);
         if (k + kReadAhead / 2 < piece.size()) piece.PrefetchText(k + kReadAhead / 2);
@@ -114,8 +120,6 @@ std::function<Status(WritableFile&)> LinesWriter(std::initializer_list<LineSpan>
     std::vector<char> gathered(round);  // not vector<bool>: written from several threads
     // Each round gathers on several threads when the text is long, though a
     // round alone holds too few lines to count as much work.
-    size_t lines = 0;
-    for (const LineSpan& part : parts) lines += part.size();
     for (size_t first = 0; first < pieces.size(); first += round) {
       const size_t count = std::min(round, pieces.size() - first);
       parallel::ForEach(count, lines,
