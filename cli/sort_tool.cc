@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "cli/backup_ledger.h"
 #include "cli/line_copies.h"
 #include "cli/process_user.h"
+#include "cli/summary.h"
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
 #include "sort/error.h"
@@ -44,39 +44,6 @@ bool ReadAll(int fd, std::string* contents) {
     if (n < 0 && errno != EINTR) return false;
     if (n > 0) contents->append(buffer, static_cast<size_t>(n));
   }
-}
-
-// What became of a unit. With --check or --diff, kChanged is a unit that
-// sorting would change (for --check: reorder), kUnchanged one it would not.
-enum class Outcome { kChanged, kRewritten, kUnchanged, kNoBlock, kFailed };
-constexpr size_t kOutcomes = 5;
-
-// The summary's words for each outcome, by mode; the first counts "units".
-struct SummaryWords {
-  const char* words[kOutcomes];
-};
-constexpr SummaryWords kWriteWords = {
-    {"sorted", "rewritten", "left as they were", "without a declaration block", "failed"}};
-constexpr SummaryWords kCheckWords = {
-    {"not in order", "", "in order", "without a declaration block", "failed"}};
-constexpr SummaryWords kDiffWords = {
-    {"would change", "", "would not", "without a declaration block", "failed"}};
-
-// `n` with a comma between each group of three digits.
-std::string Grouped(size_t n) {
-  std::string digits = std::to_string(n);
-  for (size_t k = digits.size(); k > 3; k -= 3) digits.insert(k - 3, ",");
-  return digits;
-}
-
-// "3 units sorted, 805 left as they were, 2 failed": the first outcome
-// always, the others when there is one.
-std::string Summary(const std::array<size_t, kOutcomes>& counts, const SummaryWords& words) {
-  std::string line = Grouped(counts[0]) + (counts[0] == 1 ? " unit " : " units ") + words.words[0];
-  for (size_t k = 1; k < kOutcomes; ++k) {
-    if (counts[k] != 0) line += ", " + Grouped(counts[k]) + " " + words.words[k];
-  }
-  return line + "\n";
 }
 
 // The message for what stopped a unit's run: its text, and the system's
@@ -439,7 +406,7 @@ class SortTool {
       err_ << FailureLine(e, name);
       status_ = kExitError;
     }
-    ++counts_[static_cast<size_t>(outcome)];
+    tally_.Count(outcome);
     if (outcome == Outcome::kFailed) status_ = kExitError;
     if (tool_.check && outcome == Outcome::kChanged) status_ = std::max(status_, kExitNotSorted);
     // Each unit's report leaves at once, so that a failing output is found
@@ -493,11 +460,11 @@ class SortTool {
 
   // Ends the run with the summary, when more than one unit was looked at.
   void Summarize() {
-    size_t looked_at = 0;
-    for (size_t n : counts_) looked_at += n;
-    if (looked_at > 1 && !quiet_) {
+    if (tally_.Units() > 1 && !quiet_) {
       out_.flush();
-      err_ << Summary(counts_, tool_.check ? kCheckWords : tool_.diff ? kDiffWords : kWriteWords);
+      err_ << tally_.Summary(tool_.check  ? RunMode::kCheck
+                             : tool_.diff ? RunMode::kDiff
+                                          : RunMode::kSort);
     }
   }
 
@@ -512,7 +479,7 @@ class SortTool {
   const size_t at_once_;     // units taken at once
   std::vector<Turn> turns_;  // the units waiting for their turn
   std::set<std::string> said_once_;
-  std::array<size_t, kOutcomes> counts_{};
+  Tally tally_;
   int status_ = kExitOk;
   bool output_failed_ = false;  // standard output failed, and that was said
 };
