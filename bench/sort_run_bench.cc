@@ -17,15 +17,18 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "bench/unit_generator.h"
+#include "sort/atomic_file.h"
 #include "sort/env.h"
+#include "sort/line_writers.h"
 #include "sort/mem_env.h"
 #include "sort/sort_form_unit.h"
-#include "sort/string_list.h"
+#include "sort/unit_text.h"
 
 namespace {
 
@@ -48,10 +51,15 @@ const std::string& Unit(std::size_t components, unsigned accented = 0) {
 
 // The file work of a sort run alone: read once, write the backup, write the unit.
 void IoFloor(quorvel::Env& env, const std::string& name, const std::string& backup) {
-  quorvel::TStringList lines;
-  lines.LoadFromFile(env, name);
-  lines.SaveToFile(env, backup, 0644);
-  lines.SaveToFile(env, name, 0644);
+  std::string bytes;
+  quorvel::FileInfo info;
+  if (!env.ReadFile(name, &bytes, &info).ok()) throw std::runtime_error("cannot read " + name);
+  const quorvel::UnitText unit(std::move(bytes));
+  for (const std::string& target : {backup, name}) {
+    quorvel::PreparedFile file(env, target, quorvel::AtomicWrite());
+    file.Fill(quorvel::AsReadWriter(unit, quorvel::LineEnds::kCrLf));
+    file.Commit();
+  }
 }
 
 void InMemory(benchmark::State& state, bool full, unsigned accented) {

@@ -153,9 +153,8 @@ class UnitWork {
     const bool writes = !tool_.check && !tool_.diff;
     std::optional<BackupLedger::Pending> backup;
     if (writes && options.backup) backup = ledger_.Check(file);
-    options.will_write = writes;
-    SortRun run(file, options);
-    if (!writes) return CheckOrDiff(run, file, out);
+    if (!writes) return CheckOrDiff(SortRun(file, options), file, out);
+    WritingRun run(file, options);
     if (!run.HasBlock()) {
       Say(out, file + ": no declaration block\n", Verbosity::kVerbose);
       return Outcome::kNoBlock;
@@ -167,14 +166,14 @@ class UnitWork {
     const bool changes_order = run.ChangesOrder();
     if (backup) {
       try {
-        run.Write();
+        std::move(run).Write();
       } catch (...) {
         ledger_.Written(std::move(*backup));
         throw;
       }
       ledger_.Written(std::move(*backup));
     } else {
-      run.Write();
+      std::move(run).Write();
     }
     Say(out, file + (changes_order ? ": sorted\n" : ": already sorted, rewritten\n"),
         Verbosity::kNormal);

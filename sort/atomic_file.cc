@@ -81,11 +81,4 @@ void PreparedFile::Commit() {
   if (Status synced = env_.SyncDir(dir_); !synced.ok()) throw StreamWriteError(synced.reason());
 }
 
-void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& how,
-                         const std::function<Status(WritableFile&)>& produce) {
-  PreparedFile file(env, name, how);
-  file.Fill(produce);
-  file.Commit();
-}
-
 }  // namespace quorvel

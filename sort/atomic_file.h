@@ -18,7 +18,7 @@ namespace quorvel {
 // behind.
 inline constexpr std::string_view kTempFilePrefix = ".quorvel-";
 
-// How WriteFileAtomically treats its target.
+// How a PreparedFile treats its target.
 struct AtomicWrite {
   // true: a symbolic link at the name is kept and the file it points to is
   // rewritten. false: a link at the name is replaced, its target untouched.
@@ -88,11 +88,5 @@ class PreparedFile {
   bool filled_ = false;
   bool committed_ = false;
 };
-
-// Writes what `produce` appends to a file as the new contents of `name`, so
-// that the file either keeps its old contents or holds all the new ones: a
-// PreparedFile, filled and committed. Throws what those throw.
-void WriteFileAtomically(Env& env, const std::string& name, const AtomicWrite& how,
-                         const std::function<Status(WritableFile&)>& produce);
 
 }  // namespace quorvel

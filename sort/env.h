@@ -119,7 +119,7 @@ class FileHold {
 // single operation fail and check that nothing was lost. Each failure carries
 // the system's reason (see Status).
 // Every call may run on several threads at once, and each Env here allows
-// it (Default(), a walked unit's, MemEnv, the tests' FaultEnv): SortRun's
+// it (Default(), a walked unit's, MemEnv, the tests' FaultEnv): UnitWriter's
 // Write fills and commits the backup on one thread while the calling thread
 // writes the unit, and quorvel-sort's --check and --diff read and sort
 // several units at once on parallel.h's threads. Calls made at the same

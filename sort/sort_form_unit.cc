@@ -6,12 +6,7 @@
 namespace quorvel {
 
 bool SortFormUnit(const std::string& FileName, const SortOptions& options) {
-  SortOptions writing = options;
-  writing.will_write = true;
-  SortRun run(FileName, writing);
-  if (!run.HasBlock()) return false;
-  run.Write();
-  return true;
+  return WritingRun(FileName, options).Write();
 }
 
 }  // namespace quorvel

@@ -14,7 +14,7 @@ namespace quorvel {
 // sorts the block's lines without regard to case (see LineOrder), writes the
 // unit as read to BackupName(FileName), then writes the unit with the sorted
 // block in place. Both files get CR LF line ends and the unit's permission
-// bits, owner and group (see SortRun::Write); each is replaced atomically.
+// bits, owner and group (see UnitWriter::Write); each is replaced atomically.
 // Returns true when it did so, and false, writing nothing, when the unit has
 // no usable block.
 //

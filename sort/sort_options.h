@@ -16,8 +16,6 @@ struct SortOptions {
   bool keep_line_ends = false;  // lines keep their own ends, and the bytes
                                 // outside the moved lines stay as read
   bool backup = true;           // write the backup before the unit
-  bool will_write = false;      // the caller means to Write() the run: its backup is
-                                // then written beside the unit while the block sorts
   Env* env = nullptr;           // null: the real file system
 
   // How the run finds the form class whose block it sorts (see

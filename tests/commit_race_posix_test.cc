@@ -115,8 +115,7 @@ TEST_F(SortFormUnitTest, AWriterIsNotKeptWaitingAndItsSaveStands) {
   WriteBytes(unit_, kTypicalUnit);
   WriteBytes(backup_, "an earlier backup\r\n");
   SortOptions options;
-  options.will_write = true;
-  SortRun run(unit_, options);
+  WritingRun run(unit_, options);
   const std::string saved = EditedUnit();
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -131,7 +130,8 @@ TEST_F(SortFormUnitTest, AWriterIsNotKeptWaitingAndItsSaveStands) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(ErrorOf([&] { run.Write(); }), "File " + unit_ + " changed while it was being sorted");
+  EXPECT_EQ(ErrorOf([&] { std::move(run).Write(); }),
+            "File " + unit_ + " changed while it was being sorted");
   EXPECT_EQ(ReadBytes(unit_), saved);
   // What the run read may be torn: it does not replace the earlier backup.
   EXPECT_EQ(ReadBytes(backup_), "an earlier backup\r\n");

@@ -259,16 +259,16 @@ class SwappedUnitTest : public OwnershipTest {
 TEST_F(SwappedUnitTest, ALinkAtTheUnitsNameIsNeverFollowed) {
   std::unique_ptr<Env> env = WalkedEnv();
   SwapForLink(walked_, secret_);
-  EXPECT_EQ(Outcome([&] { SortRun run(walked_, OptionsIn(env.get())); }),
+  EXPECT_EQ(Outcome([&] { WritingRun run(walked_, OptionsIn(env.get())); }),
             "Cannot open file " + walked_ + ": Is a symbolic link");
 
   // Swapped between the read and the replace: refused, the link stays, and
   // what it points to is untouched.
   std::filesystem::remove(walked_);
   std::filesystem::rename(walked_ + ".old", walked_);
-  SortRun run(walked_, OptionsIn(env.get()));
+  WritingRun run(walked_, OptionsIn(env.get()));
   SwapForLink(walked_, secret_);
-  EXPECT_EQ(Outcome([&] { run.Write(); }),
+  EXPECT_EQ(Outcome([&] { std::move(run).Write(); }),
             "File " + walked_ + " changed while it was being sorted");
   EXPECT_TRUE(S_ISLNK(StatOf(walked_).st_mode));
   EXPECT_EQ(ReadBytes(secret_), kTypicalUnit);
@@ -289,8 +289,8 @@ TEST_F(SwappedUnitTest, AFolderSwappedForALinkIsRefusedOrNotFollowed) {
   std::filesystem::rename(dir_.File("tree/sub.old"), dir_.File("tree/sub"));
   env = WalkedEnv();
   SwapForLink(dir_.File("tree/sub"), dir_.File("elsewhere"));
-  SortRun run(walked_, OptionsIn(env.get()));
-  run.Write();
+  WritingRun run(walked_, OptionsIn(env.get()));
+  std::move(run).Write();
   EXPECT_EQ(ReadBytes(dir_.File("tree/sub.old/U.pas")), kTypicalUnitSorted);
   EXPECT_EQ(ReadBytes(dir_.File("elsewhere/U.pas")), kTypicalUnit);
 }

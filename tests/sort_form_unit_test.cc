@@ -228,17 +228,18 @@ TEST_F(SortFormUnitTest, WritesOnceFromTheLinesAsRead) {
   env.FailAt(Step::kRename, 2);
   SortOptions options;
   options.env = &env;
-  SortRun run(unit_, options);
+  WritingRun run(unit_, options);
   const std::vector<std::string_view> as_read = run.Lines().Views();
-  EXPECT_EQ(ErrorOf([&] { run.Write(); }), "Stream write error");
+  EXPECT_EQ(ErrorOf([&] { std::move(run).Write(); }), "Stream write error");
   EXPECT_EQ(run.Lines().Views(), as_read);
-  EXPECT_EQ(ErrorOf([&] { run.Write(); }), "SortRun::Write called twice");
+  EXPECT_FALSE(std::move(run).Write());  // NOLINT(bugprone-use-after-move): once only
   EXPECT_EQ(ReadBytes(backup_), kTypicalUnit);
   EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas")) << "a temporary file was left";
 }
 
-// A run meant for writing writes its backup beside the unit while it sorts;
-// until Write() nothing is replaced, and a run never written leaves nothing.
+// A writing run writes its backup beside the unit while it sorts; until
+// Write() nothing is replaced, and a run never written leaves nothing.
 class UnwrittenRun : public SortFormUnitTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(UnwrittenRun, LeavesTheFolderAsItWas) {
@@ -248,9 +249,8 @@ TEST_P(UnwrittenRun, LeavesTheFolderAsItWas) {
   if (GetParam() > 0) env.FailAt(Step::kWrite, GetParam());
   SortOptions options;
   options.env = &env;
-  options.will_write = true;
   {
-    SortRun run(unit_, options);
+    WritingRun run(unit_, options);
     EXPECT_TRUE(run.HasBlock());
     EXPECT_EQ(ReadBytes(backup_), "an earlier backup\r\n");
   }

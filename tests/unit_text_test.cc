@@ -1,19 +1,26 @@
-// The line list: reading rules, writing rules, entries and sorting.
-#include "sort/string_list.h"
+// The unit as read and its writers: reading rules, writing rules, and the
+// block's order once sorted.
+#include "sort/unit_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <span>
+#include <utility>
 
+#include "sort/atomic_file.h"
+#include "sort/block_order.h"
+#include "sort/block_sort.h"
 #include "sort/error.h"
 #include "sort/line_format.h"
 #include "sort/line_index.h"
-#include "sort/line_order.h"
 #include "sort/line_span.h"
+#include "sort/line_writers.h"
 #include "sort/mem_env.h"
+#include "sort/sort_run.h"
 #include "tests/support/case_name.h"
 
 namespace quorvel {
@@ -22,11 +29,25 @@ namespace {
 using ::testing::ElementsAreArray;
 
 std::vector<std::string> Read(const std::string& contents) {
-  MemEnv env;
-  env.SetFile("u.pas", contents);
-  TStringList list;
-  list.LoadFromFile(env, "u.pas");
-  return {list.Lines().begin(), list.Lines().end()};
+  const UnitText unit(contents);
+  const LineSpan lines(unit.lines());
+  return {lines.begin(), lines.end()};
+}
+
+// Writes what `produce` appends as the file `name` of `env`, as a run does.
+void WriteFile(MemEnv& env, const std::string& name, const AtomicWrite& how,
+               const FileProducer& produce) {
+  PreparedFile file(env, name, how);
+  file.Fill(produce);
+  file.Commit();
+}
+
+// The block of lines first..last, each line an item.
+DeclarationBlock Block(size_t first, size_t last) {
+  DeclarationBlock block;
+  block.first = first;
+  block.last = last;
+  return block;
 }
 
 struct ReadCase {
@@ -152,26 +173,34 @@ TEST(ReadingRulesTest, RunsOfLinesAroundSixtyFourKibibytesSplitAsTheRulesSay) {
 }
 
 TEST(ReadingRulesTest, TextAfterCtrlZIsNotReadAndIsMarked) {
-  MemEnv env;
-  env.SetFile("u.pas",
-              "a\r\n\x1a\x1a"
-              "b\r\n");
-  TStringList list;
-  list.Append("old");
-  list.LoadFromFile(env, "u.pas");
-  ASSERT_EQ(list.Count(), 1u);
-  EXPECT_EQ(list.Get(0), "a");
-  EXPECT_TRUE(list.TextAfterMark());
-  env.SetFile("v.pas", "a\r\n\x1a\x1a");
-  list.LoadFromFile(env, "v.pas");
-  EXPECT_FALSE(list.TextAfterMark());
+  const UnitText marked(
+      "a\r\n\x1a\x1a"
+      "b\r\n");
+  ASSERT_EQ(marked.lines().size(), 1u);
+  EXPECT_EQ(marked.lines()[0], "a");
+  EXPECT_TRUE(marked.text_after_mark());
+  EXPECT_EQ(marked.bytes(),
+            "a\r\n\x1a\x1a"
+            "b\r\n")
+      << "the bytes are kept whole";
+  EXPECT_FALSE(UnitText("a\r\n\x1a\x1a").text_after_mark());
+}
+
+// A short text's bytes sit inside the string that held them: the lines
+// must still point into the text once it has moved.
+TEST(ReadingRulesTest, LinesSurviveAMove) {
+  UnitText read("b\na");
+  const UnitText moved = std::move(read);
+  EXPECT_THAT(LineSpan(moved.lines()).Views(), ElementsAreArray({"b", "a"}));
+  EXPECT_EQ(moved.bytes(), "b\na");
 }
 
 TEST(ReadingRulesTest, MissingFileCannotBeOpened) {
   MemEnv env;
-  TStringList list;
+  SortOptions options;
+  options.env = &env;
   try {
-    list.LoadFromFile(env, "missing.pas");
+    SortRun run("missing.pas", options);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Cannot open file missing.pas");
@@ -186,11 +215,16 @@ struct WriteCase {
 
 class WritingRules : public ::testing::TestWithParam<WriteCase> {};
 
+// The lines, read from a text with LF ends, are written with CR LF, with the
+// permission bits asked for, leaving no temporary file.
 TEST_P(WritingRules, EndsEveryLineWithCrLf) {
+  std::string text;
+  for (const std::string& line : GetParam().lines) text += line + "\n";
+  const UnitText unit(text);
   MemEnv env;
-  TStringList list;
-  for (const std::string& line : GetParam().lines) list.Append(line);
-  list.SaveToFile(env, "out.pas", 0600);
+  AtomicWrite how;
+  how.mode = 0600;
+  WriteFile(env, "out.pas", how, AsReadWriter(unit, LineEnds::kCrLf));
   EXPECT_EQ(env.GetFile("out.pas"), GetParam().contents);
   EXPECT_EQ(env.Stat("out.pas", Links::kNoFollow)->mode, 0600u);
   EXPECT_EQ(env.FileCount(), 1u) << "a temporary file was left";
@@ -215,25 +249,26 @@ struct RewriteCase {
 
 class RewritingRules : public ::testing::TestWithParam<RewriteCase> {};
 
-// The lines as loaded write back as the rules say, whether the writer can
-// take the bytes as read in one go or must put each line's end: with CR LF,
-// and with their own ends (the bytes as read). Changed lines take the rules'
-// path too.
-TEST_P(RewritingRules, WriteTheLinesAsLoaded) {
+// The lines as read write back as the rules say, whether the writer can take
+// the bytes as read in one go (the backup's) or must put each line's end
+// (the sorted unit's, here with the block in its own order): with CR LF, and
+// with their own ends (the bytes as read).
+TEST_P(RewritingRules, WriteTheLinesAsRead) {
   const RewriteCase& c = GetParam();
+  const UnitText unit(c.source);
   MemEnv env;
-  env.SetFile("in.pas", c.source);
-  TStringList list;
-  list.LoadFromFile(env, "in.pas");
-  AtomicWrite how;
-  list.SaveToFile(env, "crlf.pas", how);
+  WriteFile(env, "crlf.pas", AtomicWrite(), AsReadWriter(unit, LineEnds::kCrLf));
   EXPECT_EQ(env.GetFile("crlf.pas"), c.with_crlf);
-  list.SaveToFile(env, "kept.pas", how, LineEnds::kAsRead);
+  WriteFile(env, "kept.pas", AtomicWrite(), AsReadWriter(unit, LineEnds::kAsRead));
   EXPECT_EQ(env.GetFile("kept.pas"), c.source);
-  if (list.Count() > 0) {
-    list.Put(0, "z");
-    list.SaveToFile(env, "changed.pas", how);
-    EXPECT_EQ(env.GetFile("changed.pas"), "z" + c.with_crlf.substr(c.with_crlf.find('\n') - 1));
+  const size_t count = unit.lines().size();
+  if (count > 0) {
+    BlockOrder in_place{Block(0, count - 1), IndexArray(count, count)};
+    for (size_t k = 0; k < count; ++k) in_place.lines.Set(k, k);
+    WriteFile(env, "crlf.pas", AtomicWrite(), SortedWriter(unit, in_place, LineEnds::kCrLf));
+    EXPECT_EQ(env.GetFile("crlf.pas"), c.with_crlf) << "line by line";
+    WriteFile(env, "kept.pas", AtomicWrite(), SortedWriter(unit, in_place, LineEnds::kAsRead));
+    EXPECT_EQ(env.GetFile("kept.pas"), c.source) << "line by line";
   }
 }
 
@@ -246,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RewriteCase{"LoneCr", "a\rb\r\n", "a\r\nb\r\n"},
                       RewriteCase{"PaddingAfterText", "a\r\n\x1a\x1a", "a\r\n"},
                       RewriteCase{"LfThenPadding", "a\n\x1a", "a\r\n"},
-                      RewriteCase{"OnlyPadding", "\x1a", ""}),
+                      RewriteCase{"OnlyPadding", "\x1a", ""},
+                      RewriteCase{"TextAfterTheMark", "b\na\x1a\x1aX\r\n", "b\r\na\r\n"}),
     testing::CaseName());
 
 // The bytes `lines` are written as by the writing rules, line by line.
@@ -268,9 +304,9 @@ struct PiecesCase {
 
 class WrittenInPieces : public ::testing::TestWithParam<PiecesCase> {};
 
-// Lines written from several parts, scattered over the text as a sorted
-// block's are, some too long to copy, give the one text the rules give them,
-// in order, each line with its end, however the writer cuts them up.
+// A unit whose block is sorted into an order scattered over the text, some
+// lines too long to copy, gives the one text the rules give its lines, in
+// order, each line with its end, however the writer cuts them up.
 TEST_P(WrittenInPieces, GiveTheWrittenText) {
   const PiecesCase& c = GetParam();
   std::mt19937 random(7);
@@ -282,22 +318,23 @@ TEST_P(WrittenInPieces, GiveTheWrittenText) {
     source += kEnds[random() % 3];
   }
   source += "tail without an end\x1a\x1a";
-  const std::vector<std::string_view> lines = SplitLines(FindText(source).text);
+  const UnitText unit(source);
+  const std::vector<std::string_view> lines = LineSpan(unit.lines()).Views();
   // The middle shuffled, as a sorted block lies scattered over the text.
-  std::vector<std::string_view> middle(lines.begin() + lines.size() / 4,
-                                       lines.end() - lines.size() / 4);
-  std::shuffle(middle.begin(), middle.end(), random);
+  const size_t first = lines.size() / 4;
   const size_t after = lines.size() - lines.size() / 4;
-  std::vector<std::string_view> written(lines.begin(), lines.begin() + lines.size() / 4);
-  written.insert(written.end(), middle.begin(), middle.end());
+  std::vector<size_t> middle(after - first);
+  std::iota(middle.begin(), middle.end(), first);
+  std::shuffle(middle.begin(), middle.end(), random);
+  std::vector<std::string_view> written(lines.begin(), lines.begin() + first);
+  for (size_t line : middle) written.push_back(lines[line]);
   written.insert(written.end(), lines.begin() + after, lines.end());
+  BlockOrder order{Block(first, after - 1), IndexArray(middle.size(), lines.size())};
+  for (size_t k = 0; k < middle.size(); ++k) order.lines.Set(k, middle[k]);
   for (LineEnds ends : {LineEnds::kCrLf, LineEnds::kAsRead}) {
     MemEnv env;
-    WriteFileAtomically(env, "out.pas", AtomicWrite(),
-                        LinesWriter({LineSpan(lines.data(), lines.size() / 4), LineSpan(middle),
-                                     LineSpan(lines.data() + after, lines.size() - after)},
-                                    ends, source));
-    EXPECT_EQ(env.GetFile("out.pas"), WrittenText(source, written, ends))
+    WriteFile(env, "out.pas", AtomicWrite(), SortedWriter(unit, order, ends));
+    EXPECT_EQ(env.GetFile("out.pas"), WrittenText(unit.bytes(), written, ends))
         << (ends == LineEnds::kCrLf ? "with CR LF" : "with the ends as read");
   }
 }
@@ -311,54 +348,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrittenInPieces,
                                            PiecesCase{"OnlyALongLine", 1, 0}),
                          testing::CaseName());
 
-TEST(StringListTest, SharedEntriesOutliveTheListTheyCameFrom) {
-  TStringList block;
-  TStringList sorted;
-  {
-    MemEnv env;
-    env.SetFile("u.pas", "first\r\nsecond\r\nb\nA\ra\r\n");
-    TStringList lines;
-    lines.LoadFromFile(env, "u.pas");
-    block.Append(lines, 1);
-    block.Append(lines, 0);
-    sorted.SortFrom(lines, 2, 4, LineOrder(TextEncoding::kUtf8));
-    lines.Put(0, block, 0);
-    EXPECT_EQ(lines.Get(0), "second");
-  }
-  EXPECT_EQ(block.Get(0), "second");
-  EXPECT_EQ(block.Get(1), "first");
-  EXPECT_THAT(sorted.Lines().Views(), ElementsAreArray({"A", "a", "b"}));
-  // Kept as the numbers of the lines it was sorted from.
-  ASSERT_NE(sorted.Picks(), nullptr);
-  EXPECT_EQ((std::vector<std::uint64_t>{(*sorted.Picks())[0], (*sorted.Picks())[1],
-                                        (*sorted.Picks())[2]}),
+// The block's order is kept as the numbers of the unit's lines; the block
+// list reads them from the unit, and the lines around the block stay.
+TEST(BlockSortTest, KeepsTheLinesNumbers) {
+  const UnitText unit("first\r\nsecond\r\nb\nA\ra\r\n");
+  const BlockOrder order = SortBlock(unit, Block(2, 4), false);
+  EXPECT_EQ((std::vector<std::uint64_t>{order.lines[0], order.lines[1], order.lines[2]}),
             (std::vector<std::uint64_t>{3, 4, 2}));
-  // A change gives each entry a view of its own; the others stay.
-  sorted.Put(1, "x");
-  EXPECT_EQ(sorted.Picks(), nullptr);
-  EXPECT_THAT(sorted.Lines().Views(), ElementsAreArray({"A", "x", "b"}));
+  EXPECT_THAT(BlockList(unit, order).Views(), ElementsAreArray({"A", "a", "b"}));
+  MemEnv env;
+  WriteFile(env, "u.pas", AtomicWrite(), SortedWriter(unit, order, LineEnds::kAsRead));
+  EXPECT_EQ(env.GetFile("u.pas"), "first\r\nsecond\r\nA\ra\r\nb\n");
 }
 
-TEST(StringListTest, CopiedEntriesStayPutAsMoreAreAdded) {
-  TStringList list;
-  std::vector<std::string> expected;
-  for (int i = 0; i < 20000; ++i) {
-    expected.push_back("line " + std::to_string(i));
-    list.Append(expected.back());
-  }
-  list.Put(7, std::string(50000, 'z'));
-  expected[7] = std::string(50000, 'z');
-  EXPECT_THAT(list.Lines().Views(), ElementsAreArray(expected));
-}
-
-TEST(StringListTest, SortLeavesFewerThanTwoEntriesAndIsStable) {
-  TStringList list;
-  LineOrder order(TextEncoding::kUtf8);
-  list.Sort(order);
-  EXPECT_EQ(list.Count(), 0u);
-  for (const char* line : {"b", "B", "a", "b", "A"}) list.Append(line);
-  list.Sort(order);
-  EXPECT_THAT(list.Lines().Views(), ElementsAreArray({"a", "A", "b", "B", "b"}));
+// Lines that compare equal keep their order; items move whole, by their
+// first lines, and equal first lines keep their items' order.
+TEST(BlockSortTest, IsStableAndMovesItemsWhole) {
+  const UnitText unit("b\nB\na\nb\nA\n");
+  EXPECT_THAT(BlockList(unit, SortBlock(unit, Block(0, 4), false)).Views(),
+              ElementsAreArray({"a", "A", "b", "B", "b"}));
+  DeclarationBlock items = Block(0, 4);
+  items.items = {0, 2, 3};  // b B | a | b A
+  EXPECT_THAT(BlockList(unit, SortBlock(unit, items, false)).Views(),
+              ElementsAreArray({"a", "b", "B", "b", "A"}));
 }
 
 }  // namespace
