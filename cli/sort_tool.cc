@@ -110,14 +110,6 @@ struct Turn {
   }
 };
 
-// True when `file` names a directory, through links.
-bool IsDirectory(const std::string& file) {
-  // From UTF-8: on Windows a narrow path is in the ANSI code page.
-  std::error_code error;
-  return std::filesystem::is_directory(
-      std::filesystem::path(std::u8string(file.begin(), file.end())), error);
-}
-
 // A path from and back to UTF-8 (on Windows a narrow path is in the ANSI
 // code page).
 std::filesystem::path PathOf(const std::string& utf8) {
@@ -252,7 +244,7 @@ class SortTool {
     for (const std::string& file : files) {
       if (file == kStandardInput) {
         RunStandardInput();
-      } else if (IsDirectory(file)) {
+      } else if (Env::Default()->IsDirectory(file)) {
         Walk(file);
       } else {
         // Named, and reported, as the system resolves the name.
@@ -287,7 +279,7 @@ class SortTool {
   // its place among the units' reports.
   void Walk(const std::string& directory) {
     const std::vector<WalkedUnit> units = FindUnits(
-        directory,
+        *Env::Default(), directory,
         [this](const std::string& below, const std::string& path) { return Excluded(below, path); },
         [this](const std::string& folder, const std::string& reason) {
           TakeTurns();

@@ -1,95 +1,104 @@
-// The directory walk on POSIX systems (links never followed), and the glob
-// of --exclude.
+// The directory walk, over the Env's listings, and the file name extensions
+// of units.
 #include "cli/unit_finder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
+#include <string_view>
+
+#include "sort/ascii_text.h"
 
 namespace quorvel {
 namespace {
 
 // Directories that tools fill with copies of units, not units of their own.
-constexpr const char* kCopyDirectories[] = {"__history", "__recovery", "backup"};
+constexpr std::string_view kCopyDirectories[] = {"__history", "__recovery", "backup"};
 
-bool IsCopyDirectory(const std::string& name) {
+bool IsCopyDirectory(std::string_view name) {
   return std::any_of(std::begin(kCopyDirectories), std::end(kCopyDirectories),
-                     [&](const char* copies) { return ::strcasecmp(name.c_str(), copies) == 0; });
+                     [&](std::string_view copies) { return EqualsLower(name, copies); });
 }
 
-std::string Join(const std::string& directory, const std::string& name) {
-  return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
+// True for the entries a walk takes: units and directories of units' own.
+bool Taken(const DirectoryEntry& entry) {
+  if (entry.name.starts_with('.')) return false;  // hidden
+  if (entry.kind == EntryKind::kDirectory) return !IsCopyDirectory(entry.name);
+  return entry.kind == EntryKind::kFile && HasUnitExtension(entry.name);
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
+// One walk: where it reports, and what it found.
+class Walk {
+ public:
+  Walk(const ExcludeTest& exclude, const DirectoryError& on_error, PathStyle style)
+      : exclude_(exclude), on_error_(on_error), style_(style) {}
 
-// Appends the units below `directory`, which is `below` from the directory
-// walked, to *units.
-void Walk(const std::string& directory, const std::string& below, const ExcludeTest& exclude,
-          const DirectoryError& on_error, std::vector<WalkedUnit>* units) {
-  // The entries worth a look, each with whether it is a directory; read
-  // whole before going deeper, so that one directory is open at a time.
-  std::vector<std::pair<std::string, bool>> entries;
-  {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
-    if (!dir) {
-      on_error(directory, std::strerror(errno));
+  // Appends the units of `directory`, printed `path` and `below` from the
+  // directory walked, and of the directories below it.
+  void Into(Directory& directory, const std::string& path, const std::string& below) {
+    std::vector<DirectoryEntry> entries;
+    if (Status listed = directory.List(&entries); !listed.ok()) {
+      on_error_(path, listed.reason()->text);
       return;
     }
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir.get());
-      if (entry == nullptr) {
-        if (errno == 0) break;
-        on_error(directory, std::strerror(errno));
-        return;
-      }
-      const std::string name = entry->d_name;
-      struct stat st;
-      if (name[0] == '.' ||
-          ::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    std::erase_if(entries, [](const DirectoryEntry& entry) { return !Taken(entry); });
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    for (const DirectoryEntry& entry : entries) {
+      const std::string entry_path = Join(path, entry.name);
+      const std::string entry_below = below.empty() ? entry.name : below + Separator() + entry.name;
+      if (exclude_(entry_below, entry_path)) continue;
+      if (entry.kind != EntryKind::kDirectory) {
+        units_.push_back({entry_path, entry_below});
         continue;
       }
-      if (S_ISDIR(st.st_mode) ? !IsCopyDirectory(name)
-                              : S_ISREG(st.st_mode) && HasUnitExtension(name)) {
-        entries.emplace_back(name, S_ISDIR(st.st_mode));
+      std::unique_ptr<Directory> subdirectory;
+      if (Status opened = directory.OpenDirectory(entry.name, &subdirectory); !opened.ok()) {
+        on_error_(entry_path, opened.reason()->text);
+        continue;
       }
+      Into(*subdirectory, entry_path, entry_below);
     }
   }
-  std::sort(entries.begin(), entries.end());
-  for (const auto& [name, is_directory] : entries) {
-    const std::string path = Join(directory, name);
-    const std::string entry_below = below.empty() ? name : below + "/" + name;
-    if (exclude(entry_below, path)) continue;
-    if (is_directory) {
-      Walk(path, entry_below, exclude, on_error, units);
-    } else {
-      units->push_back({path, entry_below});
-    }
+
+  std::vector<WalkedUnit>& units() { return units_; }
+
+ private:
+  char Separator() const { return style_ == PathStyle::kWindows ? '\\' : '/'; }
+
+  // `name` in the directory printed `directory`.
+  std::string Join(const std::string& directory, const std::string& name) const {
+    const bool separated =
+        !directory.empty() && (directory.back() == '/' || directory.back() == Separator());
+    return separated ? directory + name : directory + Separator() + name;
   }
-}
+
+  const ExcludeTest& exclude_;
+  const DirectoryError& on_error_;
+  const PathStyle style_;
+  std::vector<WalkedUnit> units_;
+};
 
 }  // namespace
 
-bool GlobMatches(const std::string& glob, const std::string& text) {
-  return ::fnmatch(glob.c_str(), text.c_str(), 0) == 0;
+bool HasUnitExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
+  return EqualsLower(extension, "pas") || EqualsLower(extension, "pp") ||
+         EqualsLower(extension, "dpr");
 }
 
-std::vector<WalkedUnit> FindUnits(const std::string& directory, const ExcludeTest& exclude,
-                                  const DirectoryError& on_error) {
-  std::vector<WalkedUnit> units;
-  Walk(directory, "", exclude, on_error, &units);
-  return units;
+std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,
+                                  const ExcludeTest& exclude, const DirectoryError& on_error,
+                                  PathStyle style) {
+  Walk walk(exclude, on_error, style);
+  std::unique_ptr<Directory> root;
+  if (Status opened = env.OpenDirectory(directory, &root); !opened.ok()) {
+    on_error(directory, opened.reason()->text);
+    return {};
+  }
+  walk.Into(*root, directory, "");
+  return std::move(walk.units());
 }
 
 }  // namespace quorvel

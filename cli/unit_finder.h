@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "sort/env.h"
+#include "sort/path_components.h"
+
 namespace quorvel {
 
 // True when `name` ends in .pas, .pp or .dpr, in any letter case.
@@ -30,14 +33,18 @@ using DirectoryError = std::function<void(const std::string& directory, const st
 // `below` is its path from the directory walked, `path` its name as printed.
 using ExcludeTest = std::function<bool(const std::string& below, const std::string& path)>;
 
-// The units below `directory`, walked in depth: the regular files with a unit
-// extension, each directory's entries in the byte order of their names, a
-// subdirectory's units where its name falls. Hidden entries (names starting
-// with "."), directories named __history, __recovery or backup (in any letter
-// case), symbolic links of any kind, and every entry `exclude` refuses are
-// left out. A directory that cannot be read is reported to `on_error` and
-// left out; the walk goes on.
-std::vector<WalkedUnit> FindUnits(const std::string& directory, const ExcludeTest& exclude,
-                                  const DirectoryError& on_error);
+// The units below `directory` in `env`, walked in depth: the regular files
+// with a unit extension, each directory's entries in the byte order of their
+// names, a subdirectory's units where its name falls. Hidden entries (names
+// starting with "."), directories named __history, __recovery or backup (in
+// any letter case), symbolic links of any kind, entries of other kinds, and
+// every entry `exclude` refuses are left out. `directory` is opened as any
+// name (links followed), each directory below it through the one above it,
+// never through a link (see Directory). A directory that cannot be read is
+// reported to `on_error` and left out; the walk goes on. Names are joined as
+// `style` separates them. Holds one directory open for each level it is down.
+std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,
+                                  const ExcludeTest& exclude, const DirectoryError& on_error,
+                                  PathStyle style = kNativePathStyle);
 
 }  // namespace quorvel

@@ -31,6 +31,7 @@ struct FileInfo {
   std::optional<FileOwner> owner;  // nothing where the platform has no numeric owner
   std::uint64_t links = 1;         // the number of hard links (names) of the file
   bool regular = false;            // a regular file: no directory, FIFO, device or link
+  bool directory = false;          // a directory (Stat with kFollow: also a link to one)
   bool symlink = false;            // the name itself is a symbolic link (Stat with kNoFollow)
   bool writable = false;           // the process may write it; for the superuser, only when
                                    //   the mode has a write bit (it could write any file)
@@ -115,6 +116,49 @@ class FileHold {
   virtual void Release() = 0;
 };
 
+// What an entry of a directory is, as its listing tells.
+enum class EntryKind {
+  kFile,       // a regular file
+  kDirectory,  // a directory
+  kLink,       // a symbolic link of any kind (Windows: any reparse point, junctions too)
+  kOther,      // a FIFO, a device, a socket
+};
+
+// An entry of a directory: its name (no "/"; UTF-8 on Windows) and kind.
+struct DirectoryEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kOther;
+};
+
+// A directory held open to be listed, from which its subdirectories are
+// opened. Where the platform has directory handles (POSIX), it holds one, so
+// that what it opens is found in the directory listed even if the name it
+// was opened by changes meanwhile. Used by one thread at a time.
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  virtual ~Directory() = default;
+
+  // Sets *entries to the directory's entries, "." and ".." left out, in no
+  // particular order, each with its kind as the listing gives it (POSIX:
+  // d_type; a stat only where the file system gives none, and an entry gone
+  // meanwhile left out; none in a directory that may be read but not
+  // searched). Fails when the directory cannot be read, with the
+  // system's own text for why (Windows: FormatMessage's, not the C
+  // library's); *entries is then unspecified.
+  virtual Status List(std::vector<DirectoryEntry>* entries) = 0;
+
+  // Sets *directory to the subdirectory `name` (an entry's name) of this
+  // one. POSIX opens it through this one's handle and never through a link:
+  // a link there, such as a directory swapped for one after List, is refused
+  // ("Is a symbolic link"); other failures are the system's. Windows only
+  // names it, so its failures show in List, and a junction put in its place
+  // after List is followed.
+  virtual Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) = 0;
+};
+
 // All file access of the core goes through an Env, so that tests can make a
 // single operation fail and check that nothing was lost. Each failure carries
 // the system's reason (see Status).
@@ -197,9 +241,20 @@ class Env {
     return status;
   }
 
+  // True when `name` is a directory, links followed (Stat's `directory`).
+  bool IsDirectory(const std::string& name) {
+    const std::optional<FileInfo> info = Stat(name, Links::kFollow);
+    return info && info->directory;
+  }
+
   // The name of the file that `name` refers to once every symbolic link is
   // followed. `name` itself when it is no link or cannot be resolved.
   virtual std::string ResolveLinks(const std::string& name) = 0;
+
+  // Sets *directory to the directory `name` (links followed), to be listed.
+  // Fails as List would when it cannot be opened (POSIX: "Not a directory"
+  // for a file); Windows only names it here, and List fails instead.
+  virtual Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) = 0;
 
   // Makes the renames done in `dir` durable. Fails when the platform reports
   // that they may not be.

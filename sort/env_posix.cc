@@ -2,6 +2,7 @@
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -85,6 +86,7 @@ FileInfo Describe(const struct stat& st, const At& at, bool follow) {
   info.owner = FileOwner{st.st_uid, st.st_gid};
   info.links = st.st_nlink;
   info.regular = S_ISREG(st.st_mode);
+  info.directory = S_ISDIR(st.st_mode);
   info.symlink = S_ISLNK(st.st_mode);
   if (!info.symlink) {
     // AT_EACCESS: as the effective user. The superuser may write anything, so
@@ -95,6 +97,102 @@ FileInfo Describe(const struct stat& st, const At& at, bool follow) {
   }
   return info;
 }
+
+// Opens the directory `name` in `dir` (or AT_FDCWD) to list it, and with
+// `follow` false never through a link. -1 with errno on failure, ELOOP for a
+// link.
+int OpenDirectoryAt(int dir, const std::string& name, bool follow) {
+  const int fd = Retry([&] {
+    return ::openat(dir, name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  });
+  if (fd >= 0 || follow) return fd;
+  int error = errno;
+  struct stat st;
+  // O_DIRECTORY meets a link before O_NOFOLLOW does, and says ENOTDIR.
+  if (error == ENOTDIR && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode)) {
+    error = ELOOP;
+  }
+  errno = error;
+  return -1;
+}
+
+// The kind of an entry whose stat says `mode`.
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(mode)) return EntryKind::kLink;
+  return EntryKind::kOther;
+}
+
+// A directory held by its handle: its entries read by readdir, its
+// subdirectories opened relative to it.
+class PosixDirectory final : public Directory {
+ public:
+  explicit PosixDirectory(DIR* dir) : dir_(dir) {}
+  ~PosixDirectory() override { ::closedir(dir_); }
+
+  Status List(std::vector<DirectoryEntry>* entries) override {
+    entries->clear();
+    // Nothing in a directory one may read but not search can be reached,
+    // nor so much as described: it lists nothing.
+    if (::faccessat(::dirfd(dir_), ".", X_OK, AT_EACCESS) != 0 && errno == EACCES) return {};
+    ::rewinddir(dir_);
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir_);
+      if (entry == nullptr) return errno == 0 ? Status() : ErrnoStatus(errno);
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      EntryKind kind;
+      switch (entry->d_type) {
+        case DT_REG:
+          kind = EntryKind::kFile;
+          break;
+        case DT_DIR:
+          kind = EntryKind::kDirectory;
+          break;
+        case DT_LNK:
+          kind = EntryKind::kLink;
+          break;
+        case DT_UNKNOWN: {
+          // The file system tells no kinds: ask the entry itself.
+          struct stat st;
+          if (::fstatat(::dirfd(dir_), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          kind = KindOfMode(st.st_mode);
+          break;
+        }
+        default:
+          kind = EntryKind::kOther;
+      }
+      entries->push_back({std::string(name), kind});
+    }
+  }
+
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    return Open(::dirfd(dir_), name, false, directory);
+  }
+
+  // Sets *directory to the directory `name` in `at`, as OpenDirectoryAt
+  // opens it.
+  static Status Open(int at, const std::string& name, bool follow,
+                     std::unique_ptr<Directory>* directory) {
+    const int fd = OpenDirectoryAt(at, name, follow);
+    if (fd < 0) return OpenStatus(errno, follow);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      return ErrnoStatus(error);
+    }
+    *directory = std::make_unique<PosixDirectory>(dir);
+    return {};
+  }
+
+ private:
+  DIR* dir_;
+};
 
 // What perm_copy_fd and attr_copy_fd report to, through their context.
 struct AttributeCopy {
@@ -440,6 +538,11 @@ class PosixEnv final : public Env {
     return result;
   }
 
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    const At at = Where(name);
+    return PosixDirectory::Open(at.dir, at.name, at.follow, directory);
+  }
+
   Status SyncDir(const std::string& dir) override {
     const bool held = InFolder(dir);
     Descriptor opened(
@@ -490,16 +593,8 @@ Status NewWalkedUnitEnv(const std::string& root, const std::string& below, const
     const std::string folder = below.substr(start, slash - start);
     start = slash + 1;
     if (folder.empty()) continue;
-    const int next = Retry([&] {
-      return ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    });
-    int error = errno;
-    struct stat st;
-    // O_DIRECTORY meets a link before O_NOFOLLOW does, and says ENOTDIR.
-    if (next < 0 && error == ENOTDIR &&
-        ::fstatat(fd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-      error = ELOOP;
-    }
+    const int next = OpenDirectoryAt(fd, folder, false);
+    const int error = errno;
     ::close(fd);
     if (next < 0) return OpenStatus(error, false);
     fd = next;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -56,12 +57,9 @@ const char* PosixText(DWORD error) {
   }
 }
 
-// The failure that `error` (a GetLastError() code) stands for, with Linux's
-// text where there is one and the system's otherwise.
-Status ErrorStatus(DWORD error) {
-  if (const char* text = PosixText(error)) {
-    return Status::Failure({static_cast<int>(error), text});
-  }
+// Windows' own text for the GetLastError() code `error`, without the full
+// stop: "Windows error N" where it has none.
+std::string SystemText(DWORD error) {
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -71,10 +69,19 @@ Status ErrorStatus(DWORD error) {
                               message.back() == L'.' || message.back() == L' ')) {
     message.remove_suffix(1);
   }
-  SystemReason reason{static_cast<int>(error), Utf8(message)};
+  std::string utf8 = Utf8(message);
   if (text != nullptr) LocalFree(text);
-  if (reason.text.empty()) reason.text = "Windows error " + std::to_string(error);
-  return Status::Failure(std::move(reason));
+  if (utf8.empty()) utf8 = "Windows error " + std::to_string(error);
+  return utf8;
+}
+
+// The failure that `error` (a GetLastError() code) stands for, with Linux's
+// text where there is one and the system's otherwise.
+Status ErrorStatus(DWORD error) {
+  if (const char* text = PosixText(error)) {
+    return Status::Failure({static_cast<int>(error), text});
+  }
+  return Status::Failure({static_cast<int>(error), SystemText(error)});
 }
 
 // ErrorStatus(GetLastError()) when `succeeded` is false, success otherwise.
@@ -168,12 +175,83 @@ std::optional<FileInfo> Describe(HANDLE file) {
   info.modified_ns = static_cast<std::int64_t>(ticks) * 100;  // 100 ns ticks since 1601
   info.links = by_handle.nNumberOfLinks;
   info.symlink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  info.regular = !info.symlink && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                 GetFileType(file) == FILE_TYPE_DISK;
+  info.directory = !info.symlink && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.regular = !info.symlink && !info.directory && GetFileType(file) == FILE_TYPE_DISK;
   info.writable = !info.symlink && !(attributes & FILE_ATTRIBUTE_READONLY);
   info.mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   return info;
 }
+
+// `directory` in the long form, so that any depth can be listed; as it is
+// where it cannot be made absolute.
+std::wstring LongForm(const std::wstring& directory) {
+  if (directory.starts_with(L"\\\\?\\")) return directory;
+  DWORD length = GetFullPathNameW(directory.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return directory;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(directory.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return directory;
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// A directory by its name: Windows lists a folder by name (FindFirstFileExW),
+// so opening one only names it, and each List searches it anew.
+class WindowsDirectory final : public Directory {
+ public:
+  explicit WindowsDirectory(std::wstring path) : path_(std::move(path)) {}
+
+  Status List(std::vector<DirectoryEntry>* entries) override {
+    entries->clear();
+    unspelt_.clear();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((LongForm(path_) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return Failure(GetLastError());
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const DWORD attributes = found.dwFileAttributes;
+      EntryKind kind = EntryKind::kFile;
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        kind = EntryKind::kLink;
+      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        kind = EntryKind::kDirectory;
+      }
+      std::string utf8 = Utf8(name);
+      if (Utf16(utf8) != name) unspelt_.emplace(utf8, name);
+      entries->push_back({std::move(utf8), kind});
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) return Failure(error);
+    return {};
+  }
+
+  // Names the subdirectory `name`. Its search by name would follow a
+  // junction put in its place after List; the walk leaves out each reparse
+  // point it lists, and no more (see NewWalkedUnitEnv).
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    const auto unspelt = unspelt_.find(name);
+    const std::wstring wide = unspelt != unspelt_.end() ? unspelt->second : Utf16(name);
+    const bool separated = !path_.empty() && (path_.back() == L'\\' || path_.back() == L'/');
+    *directory =
+        std::make_unique<WindowsDirectory>(separated ? path_ + wide : path_ + L"\\" + wide);
+    return {};
+  }
+
+ private:
+  // The failure `error` stands for, in Windows' own words.
+  static Status Failure(DWORD error) {
+    return Status::Failure({static_cast<int>(error), SystemText(error)});
+  }
+
+  std::wstring path_;  // as given, then each name joined with "\\"
+  // Names of the last List that UTF-8 cannot spell (an unpaired surrogate),
+  // by their UTF-8 form.
+  std::map<std::string, std::wstring> unspelt_;
+};
 
 class WindowsWritableFile final : public WritableFile {
  public:
@@ -411,6 +489,11 @@ class WindowsEnv final : public Env {
     if (length == 0 || length >= final_path.size()) return name;
     final_path.resize(length);
     return Utf8(final_path);
+  }
+
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    *directory = std::make_unique<WindowsDirectory>(Utf16(name));
+    return {};
   }
 
   // A folder's entries need no flush of their own: NTFS journals the rename,

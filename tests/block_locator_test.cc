@@ -38,6 +38,9 @@ class UnreadableFileEnv final : public Env {
     return base_->Stat(name, links);
   }
   std::string ResolveLinks(const std::string& name) override { return name; }
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    return base_->OpenDirectory(name, directory);
+  }
   Status SyncDir(const std::string&) override { return {}; }
 
  private:

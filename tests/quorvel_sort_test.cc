@@ -595,7 +595,12 @@ TEST_F(QuorvelSortTest, NamesADirectoryItCannotRead) {
   std::filesystem::create_directories(dir_.File("tree/locked"));
   WriteBytes(dir_.File("tree/locked/L.pas"), kTypicalUnit);
   WriteBytes(dir_.File("tree/M.pas"), kTypicalUnit);
+  // Listed but not searched: nothing in it can be reached, and nothing is said.
+  std::filesystem::create_directories(dir_.File("tree/searchless/deeper"));
+  WriteBytes(dir_.File("tree/searchless/S.pas"), kTypicalUnit);
+  WriteBytes(dir_.File("tree/searchless/deeper/D.pas"), kTypicalUnit);
   ASSERT_EQ(::chmod(dir_.File("tree/locked").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir_.File("tree/searchless").c_str(), 0444), 0);
   // Root reads any directory, so a root run drops to an unprivileged user,
   // with a copy of the program that user can reach wherever the build is.
   std::vector<std::string> args = {"--check", "tree"};
@@ -614,6 +619,7 @@ TEST_F(QuorvelSortTest, NamesADirectoryItCannotRead) {
   EXPECT_EQ(r.err, "quorvel-sort: Cannot read directory tree/locked: Permission denied.\n");
   EXPECT_EQ(r.out, "tree/M.pas: not sorted\n");
   ::chmod(dir_.File("tree/locked").c_str(), 0755);
+  ::chmod(dir_.File("tree/searchless").c_str(), 0755);
 }
 
 TEST_F(QuorvelSortTest, WritesOneBackupPerCall) {

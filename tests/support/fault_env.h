@@ -94,6 +94,9 @@ class FaultEnv final : public Env {
   Status RemoveFile(const std::string& name) override { return base_->RemoveFile(name); }
   std::optional<FileInfo> Stat(const std::string& name, Links links) override;
   std::string ResolveLinks(const std::string& name) override { return base_->ResolveLinks(name); }
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    return base_->OpenDirectory(name, directory);
+  }
   Status SyncDir(const std::string& dir) override {
     return Hit(Step::kSyncDir) ? Fault() : base_->SyncDir(dir);
   }
