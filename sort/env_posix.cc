@@ -22,6 +22,7 @@
 #include "sort/interrupt_cleanup_posix.h"
 #include "sort/large_array.h"
 #include "sort/path_components.h"
+#include "sort/read_buffer.h"
 #include "sort/read_lease_posix.h"
 #include "sort/replace_posix.h"
 
@@ -391,7 +392,7 @@ class PosixEnv final : public Env {
     const size_t size = std::min(static_cast<size_t>(st.st_size) + 1, limit);
     contents->reserve(size);
     AdviseHugePages(contents->data(), contents->capacity());
-    contents->resize(size);
+    ResizeForRead(contents, size);
     size_t filled = 0;
     while (filled < contents->size()) {
       ssize_t n =

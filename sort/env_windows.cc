@@ -11,6 +11,7 @@
 
 #include "sort/env.h"
 #include "sort/interrupt_cleanup_windows.h"
+#include "sort/read_buffer.h"
 #include "sort/utf16.h"
 
 namespace quorvel {
@@ -379,7 +380,7 @@ class WindowsEnv final : public Env {
     if (!described->regular) return Status::Failure({0, "Not a regular file"});
     *info = *described;
     // One byte more than the size said, to see a file that grew.
-    contents->resize(std::min(static_cast<size_t>(info->size) + 1, limit));
+    ResizeForRead(contents, std::min(static_cast<size_t>(info->size) + 1, limit));
     size_t filled = 0;
     while (filled < contents->size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(contents->size() - filled, 1u << 30));
