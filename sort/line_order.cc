@@ -197,7 +197,7 @@ size_t SharedBlanks(std::string_view front, size_t lead) {
 }
 
 // Groups of lines are split by this many bytes of their ICU keys.
-constexpr size_t kGroupKeyBytes = 4;
+constexpr size_t kGroupKeyBytes = 8;
 
 // The keys of ICU collation: the first bytes of each line's key settle most
 // places; only lines whose first bytes tie get whole keys, each computed
@@ -267,10 +267,8 @@ class IcuKeys {
 };
 
 // Lines per group, about, when a large block is sorted in groups: few, as
-// each thread holds a group's items (16 bytes a line) while it sorts it;
-// more where each line's group is kept, so that a byte holds it.
+// each thread holds a group's items (16 bytes a line) while it sorts it.
 constexpr size_t kGroupLines = 1024;
-constexpr size_t kKeptGroupLines = 4096;
 // Blocks of fewer lines are sorted as one group.
 constexpr size_t kGroupedLines = 16384;
 // Such a block's work all stays on the calling thread, so it may use that
@@ -331,8 +329,7 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
   }
   // Splitters: evenly spread prefixes of a sorted sample, each once.
   constexpr bool kCheap = decltype(make_keys())::kCheapGroups;
-  const size_t wanted =
-      std::min<size_t>(count / (kCheap ? kGroupLines : kKeptGroupLines), UINT16_MAX);
+  const size_t wanted = std::min<size_t>(count / kGroupLines, UINT16_MAX);
   const size_t samples = std::min(count, wanted * 16);
   std::vector<Uint128> sample(samples);
   ForPieces(samples, [&](size_t first, size_t last) {

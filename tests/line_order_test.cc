@@ -381,6 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"AsciiRepetitiveOnSeveralThreads", 40'000, TextEncoding::kUtf8, true, true},
         BlockCase{"AsciiInHugePages", 140'000, TextEncoding::kUtf8, true},
         BlockCase{"Utf8InHugePages", 140'000, TextEncoding::kUtf8, false},
+        // More than 256 groups: each line's group takes two bytes.
+        BlockCase{"Utf8InManyGroups", 300'000, TextEncoding::kUtf8, false},
         BlockCase{"Utf8", 2'000, TextEncoding::kUtf8, false},
         BlockCase{"Utf8Repetitive", 2'000, TextEncoding::kUtf8, false, true},
         BlockCase{"Utf8OnSeveralThreads", 40'000, TextEncoding::kUtf8, false},
