@@ -26,16 +26,18 @@ std::optional<BackupLedger::Identity> BackupLedger::IdentityOf(const std::string
 }
 
 BackupLedger::Pending BackupLedger::Check(const std::string& unit) const {
-  Pending pending{unit, BackupName(unit), std::nullopt, std::nullopt};
+  Pending pending;
+  pending.unit_ = unit;
+  pending.backup_ = BackupName(unit);
   std::optional<size_t> earlier;
   for (size_t k = 0; k < entries_.size() && !earlier; ++k) {
-    if (entries_[k].backup == pending.backup) earlier = k;
+    if (entries_[k].backup == pending.backup_) earlier = k;
   }
-  pending.backup_before = IdentityOf(pending.backup);
-  if (pending.backup_before && !earlier) earlier = Find(backups_, *pending.backup_before);
+  pending.backup_before_ = IdentityOf(pending.backup_);
+  if (pending.backup_before_ && !earlier) earlier = Find(backups_, *pending.backup_before_);
   if (earlier) {
-    throw Error("Cannot back up " + unit + ": " + pending.backup + " already holds the backup of " +
-                entries_[*earlier].unit + " from this run");
+    throw Error("Cannot back up " + unit + ": " + pending.backup_ +
+                " already holds the backup of " + entries_[*earlier].unit + " from this run");
   }
   if (std::optional<FileInfo> info = env_.Stat(unit, Links::kFollow)) {
     const Identity id(info->device, info->inode);
@@ -45,20 +47,20 @@ BackupLedger::Pending BackupLedger::Check(const std::string& unit) const {
     }
     // With no other link, the rename that replaces the unit frees its inode
     // for reuse.
-    if (info->links >= 2) pending.unit_before = id;
+    if (info->links >= 2) pending.unit_before_ = id;
   }
   return pending;
 }
 
 void BackupLedger::Written(Pending pending) {
   // A backup is written to a new file, renamed over the old one.
-  const std::optional<Identity> backup = IdentityOf(pending.backup);
-  if (!backup || backup == pending.backup_before) return;
+  const std::optional<Identity> backup = IdentityOf(pending.backup_);
+  if (!backup || backup == pending.backup_before_) return;
   const size_t k = entries_.size();
   backups_.insert({*backup, k});
-  if (pending.unit_before) units_.insert({*pending.unit_before, k});
-  if (auto now = IdentityOf(pending.unit)) units_.insert({*now, k});
-  entries_.push_back({std::move(pending.unit), std::move(pending.backup)});
+  if (pending.unit_before_) units_.insert({*pending.unit_before_, k});
+  if (auto now = IdentityOf(pending.unit_)) units_.insert({*now, k});
+  entries_.push_back({std::move(pending.unit_), std::move(pending.backup_)});
 }
 
 }  // namespace quorvel

@@ -18,14 +18,15 @@ namespace quorvel {
 // replaces another written in the same call: with `u.pas u.pas`, or with
 // `Unit1.pas Unit1.PAS` (one backup name), the first original would be lost.
 class BackupLedger {
- public:
   using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
+ public:
   // A unit's backup as Check found it before the write, for Written.
-  struct Pending {
-    std::string unit, backup;               // the unit, and its backup's name
-    std::optional<Identity> backup_before;  // what lay at the backup's name
-    std::optional<Identity> unit_before;    // the unit, while other hard links keep it
+  class Pending {
+    friend class BackupLedger;
+    std::string unit_, backup_;              // the unit, and its backup's name
+    std::optional<Identity> backup_before_;  // what lay at the backup's name
+    std::optional<Identity> unit_before_;    // the unit, while other hard links keep it
   };
 
   // Identifies files through `env` (device and inode; on Windows the volume

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sort/backup_name.h"
 #include "sort/error.h"
 #include "sort/mem_env.h"
 #include "tests/support/case_name.h"
@@ -45,7 +46,7 @@ TEST_P(BackupLedgerTest, RefusesOnlyABackupThisCallWrote) {
     }
     try {
       BackupLedger::Pending pending = ledger.Check(arg);
-      if (op == "write") env.SetFile(pending.backup, "backup");
+      if (op == "write") env.SetFile(BackupName(arg), "backup");
       if (op != "check") ledger.Written(std::move(pending));
       errors.emplace_back();
     } catch (const Error& e) {
