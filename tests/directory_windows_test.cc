@@ -1,0 +1,65 @@
+// The Windows Env's directory listing on real files: entries' kinds and
+// UTF-8 names as the search gives them. (Wine lists no reparse point that a
+// test could make; check-walk-error.sh holds the words of a failed listing.)
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sort/env.h"
+#include "tests/support/scratch_dir.h"
+
+namespace quorvel {
+namespace {
+
+using testing::ScratchDir;
+using testing::Utf8Path;
+using testing::WriteBytes;
+
+// The entries of `directory`, sorted, each as "NAME KIND".
+std::vector<std::string> Listed(Directory& directory) {
+  std::vector<DirectoryEntry> entries;
+  const Status status = directory.List(&entries);
+  EXPECT_TRUE(status.ok()) << status.reason()->text;
+  std::vector<std::string> listed;
+  for (const DirectoryEntry& entry : entries) {
+    static constexpr const char* kKinds[] = {"file", "directory", "link", "other"};
+    listed.push_back(entry.name + " " + kKinds[static_cast<int>(entry.kind)]);
+  }
+  std::sort(listed.begin(), listed.end());
+  return listed;
+}
+
+class DirectoryTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Directory> Open(const std::string& name) {
+    std::unique_ptr<Directory> directory;
+    const Status status = Env::Default()->OpenDirectory(dir_.File(name), &directory);
+    EXPECT_TRUE(status.ok()) << status.reason()->text;
+    return directory;
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(DirectoryTest, ListsFilesAndDirectoriesByTheirUtf8Names) {
+  std::filesystem::create_directories(Utf8Path(dir_.File("tree/sub")));
+  WriteBytes(dir_.File("tree/U.pas"), "");
+  WriteBytes(dir_.File("tree/\xc3\x9c ber.pas"), "");
+  std::unique_ptr<Directory> tree = Open("tree");
+  EXPECT_EQ(Listed(*tree),
+            (std::vector<std::string>{"U.pas file", "sub directory", "\xc3\x9c ber.pas file"}));
+  std::unique_ptr<Directory> sub;
+  ASSERT_TRUE(tree->OpenDirectory("sub", &sub).ok());
+  EXPECT_EQ(Listed(*sub), std::vector<std::string>{});
+  EXPECT_TRUE(Env::Default()->IsDirectory(dir_.File("tree/sub")));
+  EXPECT_FALSE(Env::Default()->IsDirectory(dir_.File("tree/U.pas")));
+  EXPECT_FALSE(Env::Default()->IsDirectory(dir_.File("tree/gone")));
+}
+
+}  // namespace
+}  // namespace quorvel
