@@ -56,9 +56,9 @@ void IoFloor(quorvel::Env& env, const std::string& name, const std::string& back
   if (!env.ReadFile(name, &bytes, &info).ok()) throw std::runtime_error("cannot read " + name);
   const quorvel::UnitText unit(std::move(bytes));
   for (const std::string& target : {backup, name}) {
-    quorvel::PreparedFile file(env, target, quorvel::AtomicWrite());
-    file.Fill(quorvel::AsReadWriter(unit, quorvel::LineEnds::kCrLf));
-    file.Commit();
+    quorvel::PreparedFile(env, target, quorvel::AtomicWrite())
+        .Fill(quorvel::AsReadWriter(unit, quorvel::LineEnds::kCrLf))
+        .Commit();
   }
 }
 

@@ -3,29 +3,48 @@
 #include "sort/atomic_file.h"
 
 #include <memory>
-#include <stdexcept>
+#include <utility>
 
 #include "sort/error.h"
 #include "sort/path_components.h"
 
 namespace quorvel {
+
+TempFile::TempFile(Env& env, const std::string& name, const AtomicWrite& how)
+    : env(&env),
+      name(name),
+      target(how.follow_links ? env.ResolveLinks(name) : name),
+      dir(FolderOf(target)),
+      mode(how.mode & 07777),
+      unchanged(how.unchanged),
+      hold(how.hold) {}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : env(other.env),
+      name(std::move(other.name)),
+      target(std::move(other.target)),
+      dir(std::move(other.dir)),
+      mode(other.mode),
+      unchanged(std::move(other.unchanged)),
+      hold(other.hold),
+      path(std::exchange(other.path, {})) {}
+
+void TempFile::Remove() {
+  if (!path.empty()) (void)env->RemoveFile(path);
+  path.clear();
+}
+
 PreparedFile::PreparedFile(Env& env, const std::string& name, const AtomicWrite& how)
-    : env_(env),
-      name_(name),
-      target_(how.follow_links ? env.ResolveLinks(name) : name),
-      dir_(FolderOf(target_)),
-      mode_(how.mode & 07777),
-      unchanged_(how.unchanged),
-      hold_(how.hold) {
-  Status status = env.NewTempFile(dir_, std::string(kTempFilePrefix), &file_, &temp_path_);
+    : temp_(env, name, how) {
+  Status status = env.NewTempFile(temp_.dir, std::string(kTempFilePrefix), &file_, &temp_.path);
   if (!status.ok()) {
     file_.reset();
-    temp_path_.clear();
+    temp_.path.clear();
     throw CannotCreateFile(name, status.reason());
   }
   if (how.owner && !file_->SetOwner(*how.owner).ok()) {
-    mode_ &= ~04000u;
-    if (!file_->SetGroup(how.owner->group).ok()) mode_ &= ~02000u;
+    temp_.mode &= ~04000u;
+    if (!file_->SetGroup(how.owner->group).ok()) temp_.mode &= ~02000u;
   }
   if (how.attributes_of) {
     for (const std::string& unkept : file_->KeepAttributesOf(*how.attributes_of)) {
@@ -34,51 +53,42 @@ PreparedFile::PreparedFile(Env& env, const std::string& name, const AtomicWrite&
   }
 }
 
-PreparedFile::~PreparedFile() { Remove(); }
-
-void PreparedFile::Remove() {
-  file_.reset();
-  if (!temp_path_.empty()) (void)env_.RemoveFile(temp_path_);
-  temp_path_.clear();
-}
-
-void PreparedFile::Fill(const std::function<Status(WritableFile&)>& produce) {
-  if (filled_ || !file_) throw std::logic_error("PreparedFile::Fill called twice");
-  filled_ = true;
+FilledFile PreparedFile::Fill(const std::function<Status(WritableFile&)>& produce) && {
+  // Whatever happens, the open file and this go: closed before the
+  // temporary file is removed or handed on.
+  TempFile temp = std::move(temp_);
+  std::unique_ptr<WritableFile> file = std::move(file_);
   Status status;
   try {
-    status = produce(*file_);
+    status = produce(*file);
     // The mode only now: an unprivileged write clears the setuid and setgid bits.
     if (status.ok()) {
-      if (Status set = file_->SetMode(mode_); !set.ok())
-        throw CannotCreateFile(name_, set.reason());
-      status = file_->Sync();
+      if (Status set = file->SetMode(temp.mode); !set.ok())
+        throw CannotCreateFile(temp.name, set.reason());
+      status = file->Sync();
     }
   } catch (...) {
-    Remove();
+    file.reset();
     throw;
   }
-  Status closed = file_->Close();
-  file_.reset();
+  Status closed = file->Close();
+  file.reset();
   if (status.ok()) status = closed;
-  if (!status.ok()) {
-    Remove();
-    throw StreamWriteError(status.reason());
-  }
+  if (!status.ok()) throw StreamWriteError(status.reason());
+  return FilledFile(std::move(temp));
 }
 
-void PreparedFile::Commit() {
-  if (committed_ || !filled_ || temp_path_.empty()) {
-    throw std::logic_error("PreparedFile::Commit without a filled file");
-  }
-  committed_ = true;
+void FilledFile::Commit() && {
+  TempFile temp = std::move(temp_);
   bool replaced = false;
-  Status status =
-      env_.PutInPlace(temp_path_, target_, unchanged_ ? &*unchanged_ : nullptr, hold_, &replaced);
-  temp_path_.clear();  // gone, or holding what must stay
+  Status status = temp.env->PutInPlace(
+      temp.path, temp.target, temp.unchanged ? &*temp.unchanged : nullptr, temp.hold, &replaced);
+  temp.path.clear();  // gone, or holding what must stay
   if (!status.ok()) throw StreamWriteError(status.reason());
-  if (!replaced) throw FileChanged(name_);
-  if (Status synced = env_.SyncDir(dir_); !synced.ok()) throw StreamWriteError(synced.reason());
+  if (!replaced) throw FileChanged(temp.name);
+  if (Status synced = temp.env->SyncDir(temp.dir); !synced.ok()) {
+    throw StreamWriteError(synced.reason());
+  }
 }
 
 }  // namespace quorvel

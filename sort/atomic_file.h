@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sort/env.h"
 
@@ -42,10 +43,34 @@ struct AtomicWrite {
   std::function<void(const std::string&)> warn;
 };
 
-// A file's new contents, written to a temporary file beside it (see
-// kTempFilePrefix) and synced, waiting to replace it. The temporary file is
-// removed when this goes, unless Commit() renamed it into place. Fill() may
-// run on another thread than the rest.
+// A temporary file beside a target, and what replacing the target needs:
+// removed when this goes, unless it was put in place. Moves; not copied.
+class TempFile {
+ public:
+  TempFile(Env& env, const std::string& name, const AtomicWrite& how);
+  ~TempFile() { Remove(); }
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+
+  // Removes the file, if it is there.
+  void Remove();
+
+  Env* env;
+  std::string name;    // as the caller named the target
+  std::string target;  // the file replaced: name, or where its links lead
+  std::string dir;     // target's folder
+  unsigned mode;
+  std::optional<FileInfo> unchanged;
+  FileHold* hold;
+  std::string path;  // the temporary file's; empty once renamed or removed
+};
+
+class FilledFile;
+
+// A file's new contents on their way: a temporary file created beside the
+// target (see kTempFilePrefix), to be filled (see Fill), which makes it a
+// FilledFile. The temporary file is removed when this goes unfilled. Each
+// of the two may go from one thread to another.
 class PreparedFile {
  public:
   // Creates the temporary file exclusively beside the target (`name`, or
@@ -53,40 +78,39 @@ class PreparedFile {
   // owner, ACL and extended attributes (warning of those not kept). Throws
   // CannotCreateFile(name), with the system's reason.
   PreparedFile(Env& env, const std::string& name, const AtomicWrite& how);
-  ~PreparedFile();
-  PreparedFile(const PreparedFile&) = delete;
-  PreparedFile& operator=(const PreparedFile&) = delete;
+  PreparedFile(PreparedFile&&) noexcept = default;
 
   // Gives the file what `produce` appends and `how`'s mode, and syncs and
-  // closes it; once, before Commit(). Throws CannotCreateFile(name) when the
-  // mode cannot be set; StreamWriteError() when `produce`, sync or close
-  // fails; each with the system's reason. What `produce` throws passes
-  // through. The temporary file is then gone.
-  void Fill(const std::function<Status(WritableFile&)>& produce);
-
-  // Puts the filled file in the place of its target (Env::PutInPlace) and
-  // syncs the folder; once only (std::logic_error). Throws FileChanged(name)
-  // when `how.unchanged` no longer holds (the target stays as another
-  // program left it); StreamWriteError() when the replace or the folder's
-  // sync fails (after a failed folder sync the file is replaced, but perhaps
-  // not durably).
-  void Commit();
+  // closes it; consumes this. Throws CannotCreateFile(name) when the mode
+  // cannot be set; StreamWriteError() when `produce`, sync or close fails;
+  // each with the system's reason. What `produce` throws passes through.
+  // The temporary file is then gone.
+  FilledFile Fill(const std::function<Status(WritableFile&)>& produce) &&;
 
  private:
-  // Removes the temporary file, if it is there.
-  void Remove();
+  TempFile temp_;
+  std::unique_ptr<WritableFile> file_;
+};
 
-  Env& env_;
-  std::string name_;
-  std::string target_;
-  std::string dir_;
-  unsigned mode_;
-  std::optional<FileInfo> unchanged_;
-  FileHold* hold_;
-  std::unique_ptr<WritableFile> file_;  // open until filled
-  std::string temp_path_;               // empty once renamed or removed
-  bool filled_ = false;
-  bool committed_ = false;
+// A temporary file filled and synced, waiting to replace its target; removed
+// when this goes, unless Commit() put it in place.
+class FilledFile {
+ public:
+  FilledFile(FilledFile&&) noexcept = default;
+
+  // Puts the file in the place of its target (Env::PutInPlace) and syncs
+  // the folder; consumes this. Throws FileChanged(name) when
+  // `how.unchanged` no longer holds (the target stays as another program
+  // left it); StreamWriteError() when the replace or the folder's sync fails
+  // (after a failed folder sync the file is replaced, but perhaps not
+  // durably).
+  void Commit() &&;
+
+ private:
+  friend class PreparedFile;
+  explicit FilledFile(TempFile temp) : temp_(std::move(temp)) {}
+
+  TempFile temp_;
 };
 
 }  // namespace quorvel

@@ -3,8 +3,11 @@
 // Work run on a thread of its own, with interruptions blocked there.
 
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #ifndef _WIN32
 #include "sort/interrupt_cleanup_posix.h"
@@ -15,17 +18,21 @@ namespace quorvel {
 // Runs `work` on a thread of its own where one is to be had, else when its
 // result is asked for; the future gives what it throws. Interruptions are
 // blocked on that thread, so that they reach the thread that makes
-// temporary files and registers them.
+// temporary files and registers them. `work` may be move-only.
 template <typename Work>
-std::future<void> Later(Work work) {
-  return std::async(std::launch::async | std::launch::deferred,
-                    [work, caller = std::this_thread::get_id()] {
+std::future<std::invoke_result_t<Work&>> Later(Work work) {
+  // std::async may hand the callable to a thread that cannot be had, and
+  // then defer it: it is given as an lvalue, which it copies, so that the
+  // work the deferral gets is whole.
+  auto shared = std::make_shared<Work>(std::move(work));
+  auto task = [shared, caller = std::this_thread::get_id()] {
 #ifndef _WIN32
-                      std::optional<InterruptsBlocked> blocked;
-                      if (std::this_thread::get_id() != caller) blocked.emplace();
+    std::optional<InterruptsBlocked> blocked;
+    if (std::this_thread::get_id() != caller) blocked.emplace();
 #endif
-                      work();
-                    });
+    return (*shared)();
+  };
+  return std::async(std::launch::async | std::launch::deferred, task);
 }
 
 }  // namespace quorvel

@@ -55,13 +55,16 @@ AtomicWrite UnitWriter::HowToWrite() const {
 }
 
 void UnitWriter::StartBackup() {
+  std::optional<PreparedFile> backup;
   try {
-    backup_file_ = std::make_unique<PreparedFile>(env_, backup_name_, HowToWrite());
+    backup.emplace(env_, backup_name_, HowToWrite());
   } catch (const Error&) {
     backup_failure_ = std::current_exception();
     return;
   }
-  backup_filled_ = Later([this] { backup_file_->Fill(AsReadWriter(unit_, ends_)); });
+  backup_filled_ = Later([this, backup = std::move(*backup)]() mutable {
+    return std::move(backup).Fill(AsReadWriter(unit_, ends_));
+  });
 }
 
 void UnitWriter::Write(const BlockOrder& order) && {
@@ -74,7 +77,7 @@ void UnitWriter::Write(const BlockOrder& order) && {
 
 void UnitWriter::WriteBoth(const BlockOrder& order) {
   if (std::exception_ptr refusal = Refusal()) std::rethrow_exception(refusal);
-  if (backup_ && !backup_file_ && !backup_failure_) StartBackup();
+  if (backup_ && !backup_filled_.valid() && !backup_failure_) StartBackup();
   if (backup_failure_) std::rethrow_exception(backup_failure_);
 
   // The backup goes into place while the sorted unit is written beside its
@@ -82,32 +85,28 @@ void UnitWriter::WriteBoth(const BlockOrder& order) {
   std::future<void> backup_in_place;
   if (backup_) {
     backup_in_place = Later([this] {
-      backup_filled_.get();
+      FilledFile backup = backup_filled_.get();
       // A unit written since its read may have been read torn: the earlier
-      // backup stays, rather than give way to that.
-      if (hold_ && !hold_->Intact()) {
-        backup_file_.reset();  // its temporary file with it
-        throw FileChanged(name_);
-      }
-      backup_file_->Commit();
+      // backup stays, rather than give way to that (its temporary file goes).
+      if (hold_ && !hold_->Intact()) throw FileChanged(name_);
+      std::move(backup).Commit();
     });
   }
   AtomicWrite how = HowToWrite();
   how.follow_links = true;
   how.unchanged = info_;
   how.hold = hold_;
-  std::unique_ptr<PreparedFile> unit_file;
+  std::optional<FilledFile> unit_file;
   std::exception_ptr unit_failure;
   try {
-    unit_file = std::make_unique<PreparedFile>(env_, name_, how);
-    unit_file->Fill(SortedWriter(unit_, order, ends_));
+    unit_file.emplace(PreparedFile(env_, name_, how).Fill(SortedWriter(unit_, order, ends_)));
   } catch (...) {
     unit_failure = std::current_exception();
   }
   // A failed backup is what the caller hears of first, as it came first.
   if (backup_in_place.valid()) backup_in_place.get();
   if (unit_failure) std::rethrow_exception(unit_failure);
-  unit_file->Commit();
+  std::move(*unit_file).Commit();
 }
 
 }  // namespace quorvel

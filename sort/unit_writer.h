@@ -6,7 +6,6 @@
 #include <exception>
 #include <functional>
 #include <future>
-#include <memory>
 #include <string>
 
 #include "sort/atomic_file.h"
@@ -73,13 +72,11 @@ class UnitWriter {
   LineEnds ends_;
   bool backup_;
   std::function<void(const std::string&)> warn_;
-  // The backup, from when it is begun until Write() puts it in place, or
-  // the writer goes and removes it.
-  std::unique_ptr<PreparedFile> backup_file_;
   std::exception_ptr backup_failure_;  // why the backup could not be begun
-  // The backup being filled on a thread of its own; last, so that it is
-  // done before the rest goes.
-  std::future<void> backup_filled_;
+  // The backup being filled on a thread of its own, until Write() puts it in
+  // place or the writer goes and removes it; last, so that it is done before
+  // the rest goes.
+  std::future<FilledFile> backup_filled_;
 };
 
 }  // namespace quorvel

@@ -37,9 +37,7 @@ std::vector<std::string> Read(const std::string& contents) {
 // Writes what `produce` appends as the file `name` of `env`, as a run does.
 void WriteFile(MemEnv& env, const std::string& name, const AtomicWrite& how,
                const FileProducer& produce) {
-  PreparedFile file(env, name, how);
-  file.Fill(produce);
-  file.Commit();
+  PreparedFile(env, name, how).Fill(produce).Commit();
 }
 
 // The block of lines first..last, each line an item.
