@@ -14,6 +14,7 @@ namespace {
 // Directories that tools fill with copies of units, not units of their own.
 constexpr std::string_view kCopyDirectories[] = {"__history", "__recovery", "backup"};
 
+// True for a directory of copies: one of kCopyDirectories in any ASCII case.
 bool IsCopyDirectory(std::string_view name) {
   return std::any_of(std::begin(kCopyDirectories), std::end(kCopyDirectories),
                      [&](std::string_view copies) { return EqualsLower(name, copies); });
@@ -60,9 +61,11 @@ class Walk {
     }
   }
 
+  // The units found so far, in the order found.
   std::vector<WalkedUnit>& units() { return units_; }
 
  private:
+  // What separates components, in printed paths and in `below`.
   char Separator() const { return style_ == PathStyle::kWindows ? '\\' : '/'; }
 
   // `name` in the directory printed `directory`.

@@ -65,7 +65,6 @@ std::optional<std::string> Resolved(const MemEnv::State& state, std::string name
 
 // Whether the directory `name` of `state` opens for listing.
 Status OpenIn(const MemEnv::State& state, const std::string& name) {
-  if (state.unreadable.count(name) != 0) return Status::Failure({EACCES, "Permission denied"});
   if (state.files.count(name) != 0 || state.others.count(name) != 0) {
     return Status::Failure({ENOTDIR, "Not a directory"});
   }
@@ -80,6 +79,7 @@ class MemDirectory final : public Directory {
 
   Status List(std::vector<DirectoryEntry>* entries) override {
     std::lock_guard lock(state_->mutex);
+    if (state_->unreadable.count(name_) != 0) return Status::Failure({EACCES, "Permission denied"});
     std::map<std::string, EntryKind> found;
     const std::string prefix = PrefixOf(name_);
     auto of_kind = [&](EntryKind kind) {

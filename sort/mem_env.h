@@ -34,8 +34,8 @@ class MemEnv final : public Env {
   void SetLink(const std::string& name, std::string target);
   // Makes `name` an entry that is no file, directory or link, as a FIFO.
   void SetOther(const std::string& name);
-  // Makes the directory `name` fail to open, as one without read permission
-  // ("Permission denied").
+  // Makes the directory `name` fail to be listed, as one without read
+  // permission ("Permission denied"); it still opens, as on Windows.
   void MakeUnreadable(const std::string& name);
 
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override;
