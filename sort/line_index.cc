@@ -179,22 +179,28 @@ LineIndex& LineIndex::operator=(LineIndex&& other) noexcept {
 void LineIndex::MakeNear() {
   const size_t entries = count_ + 1;
   const size_t runs = (entries + (size_t{1} << kRunBits) - 1) >> kRunBits;
-  IndexArray run_starts(runs, text_.size() + 1);
+  std::vector<std::uint64_t> run_starts(runs);
   std::atomic<bool> near{true};
   parallel::ForEach(runs, entries, [&](size_t r) {
     const size_t first = r << kRunBits;
     const size_t last = std::min(entries, first + (size_t{1} << kRunBits)) - 1;
-    run_starts.Set(r, starts_[first] >> kEndBits);
-    if ((starts_[last] >> kEndBits) - (starts_[first] >> kEndBits) > UINT16_MAX) near = false;
+    // A run's start, without the line end before it, which each entry keeps.
+    run_starts[r] = starts_[first] & ~kEndMask;
+    if (starts_[last] - run_starts[r] >= (std::uint64_t{1} << (kNearBits + kEndBits))) {
+      near.store(false, std::memory_order_relaxed);
+    }
   });
   if (!near) return;
-  auto* offsets = static_cast<std::uint16_t*>(AllocateLarge(entries * sizeof(std::uint16_t)));
-  parallel::ForEach(runs, entries, [&](size_t r) {
+  const size_t bytes = entries * sizeof(std::uint16_t);
+  auto* offsets = static_cast<std::uint16_t*>(AllocateLarge(bytes));
+  // Below 2 MiB the offsets get no huge pages (see AllocateLarge), and
+  // faulting their pages in from several threads at once costs more than
+  // filling them on one.
+  parallel::ForEach(runs, bytes >= (size_t{2} << 20) ? entries : 0, [&](size_t r) {
     const size_t first = r << kRunBits;
     const size_t last = std::min(entries, first + (size_t{1} << kRunBits));
-    const std::uint64_t base = run_starts[r];
     for (size_t i = first; i < last; ++i) {
-      offsets[i] = static_cast<std::uint16_t>((starts_[i] >> kEndBits) - base);
+      offsets[i] = static_cast<std::uint16_t>(starts_[i] - run_starts[r]);
     }
   });
   runs_ = std::move(run_starts);

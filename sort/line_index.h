@@ -6,18 +6,19 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sort/index_array.h"
 
 namespace quorvel {
 
 // The lines of one text, split by the reading rules (see SplitLines), kept
-// as the offsets where they start. Where every run of 256 lines spans less
-// than 64 KiB, as in source code, an offset takes 2 bytes, counted from the
-// start of its run, and a line's end is found from the line end before the
-// next line's start. Otherwise each offset takes 4 bytes, 8 for a text of
-// 1 GiB or more, with the length of the line end before it in its two
-// lowest bits.
+// as the offsets where they start, each with the length of the line end
+// before it in its two lowest bits. Where every run of 64 lines spans less
+// than 16 KiB, as in source code, an offset takes 2 bytes, counted from the
+// start of its run; otherwise 4 bytes, 8 for a text of 1 GiB or more (the
+// offsets, shifted, no longer fit in 32 bits). So a line is found from a
+// few numbers, without reading the text.
 class LineIndex {
  public:
   // No lines.
@@ -36,13 +37,8 @@ class LineIndex {
 
   // Line i (i < size()), without its line end: a view into the text.
   [[gnu::always_inline]] std::string_view operator[](std::size_t i) const {
-    if (near_ != nullptr) {
-      const std::uint64_t begin = Near(i);
-      const std::uint64_t next = Near(i + 1);
-      return {text_.data() + begin, static_cast<std::size_t>(next - EndBefore(next) - begin)};
-    }
-    const std::uint64_t begin = starts_[i] >> kEndBits;
-    const std::uint64_t next = starts_[i + 1];
+    const std::uint64_t begin = Start(i) >> kEndBits;
+    const std::uint64_t next = Start(i + 1);
     const std::uint64_t end = (next >> kEndBits) - (next & kEndMask);
     return {text_.data() + begin, static_cast<std::size_t>(end - begin)};
   }
@@ -58,8 +54,8 @@ class LineIndex {
   }
   void PrefetchText(std::size_t i) const {
     const char* const text = text_.data();
-    const std::uint64_t begin = near_ != nullptr ? Near(i) : starts_[i] >> kEndBits;
-    const std::uint64_t end = near_ != nullptr ? Near(i + 1) : starts_[i + 1] >> kEndBits;
+    const std::uint64_t begin = Start(i) >> kEndBits;
+    const std::uint64_t end = Start(i + 1) >> kEndBits;
     PrefetchAt(text + begin);
     PrefetchAt(text + end - 1);
   }
@@ -82,30 +78,25 @@ class LineIndex {
   static constexpr unsigned kEndBits = 2;
   static constexpr std::uint64_t kEndMask = (1u << kEndBits) - 1;
   // Offsets of 2 bytes are counted from the start of a run of this many
-  // lines, 2^kRunBits.
-  static constexpr unsigned kRunBits = 8;
+  // lines, 2^kRunBits, and hold less than 2^kNearBits.
+  static constexpr unsigned kRunBits = 6;
+  static constexpr unsigned kNearBits = 16 - kEndBits;
 
-  // Where entry i starts, from the 2-byte offsets.
-  [[gnu::always_inline]] std::uint64_t Near(std::size_t i) const {
-    return runs_[i >> kRunBits] + near_[i];
-  }
-  // The length of the line end that ends right before `offset`: CR LF, CR,
-  // LF, or none (the text's end, after a last line without one).
-  [[gnu::always_inline]] std::uint64_t EndBefore(std::uint64_t offset) const {
-    const char* const text = text_.data();
-    if (offset == 0) return 0;
-    if (text[offset - 1] == '\n') return offset >= 2 && text[offset - 2] == '\r' ? 2 : 1;
-    return text[offset - 1] == '\r' ? 1 : 0;
+  // Entry i as starts_ would hold it: the offset, shifted, and the length
+  // of the line end before it.
+  [[gnu::always_inline]] std::uint64_t Start(std::size_t i) const {
+    if (near_ != nullptr) return runs_[i >> kRunBits] + near_[i];
+    return starts_[i];
   }
   // Makes the 2-byte offsets from starts_, and lets starts_ go, when every
-  // run of lines spans less than 64 KiB.
+  // run of lines spans less than 2^kNearBits bytes.
   void MakeNear();
   void FreeNear();
 
   std::string_view text_;
-  IndexArray starts_;              // where each line starts, then the text's size; empty with near_
-  IndexArray runs_;                // with near_: where each run of lines starts
-  std::uint16_t* near_ = nullptr;  // each entry's start from its run's, or nullptr
+  IndexArray starts_;  // where each line starts, then the text's size; empty with near_
+  std::vector<std::uint64_t> runs_;  // with near_: where each run starts, shifted
+  std::uint16_t* near_ = nullptr;    // with near_: each entry from its run's start
   std::size_t count_ = 0;
 };
 

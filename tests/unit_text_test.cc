@@ -153,15 +153,15 @@ TEST(ReadingRulesTest, LongTextsSplitInPiecesAsTheRulesSay) {
   }
 }
 
-// Offsets of 2 bytes hold runs of 256 lines spanning less than 64 KiB;
-// runs that span just that much or more, with the line ends around them,
-// read as the rules say.
-TEST(ReadingRulesTest, RunsOfLinesAroundSixtyFourKibibytesSplitAsTheRulesSay) {
-  for (const size_t start : {size_t{65534}, size_t{65535}, size_t{65536}, size_t{65537}}) {
+// Offsets of 2 bytes hold runs of 64 lines spanning less than 16 KiB; runs
+// that span just that much or more, with the line ends around them, read as
+// the rules say.
+TEST(ReadingRulesTest, RunsOfLinesAroundSixteenKibibytesSplitAsTheRulesSay) {
+  for (const size_t start : {size_t{16382}, size_t{16383}, size_t{16384}, size_t{16385}}) {
     for (const std::string end : {"\n", "\r\n", "\r"}) {
-      // Line 255, the last of the first run, starts at `start`.
+      // Line 63, the last of the first run, starts at `start`.
       std::string text;
-      for (int k = 0; k < 254; ++k) text += "a" + end;
+      for (int k = 0; k < 62; ++k) text += "a" + end;
       text += std::string(start - text.size() - end.size(), 'x') + end;
       ASSERT_EQ(text.size(), start);
       for (int k = 0; k < 300; ++k) text += "b" + end;
