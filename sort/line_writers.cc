@@ -15,7 +15,7 @@ namespace quorvel {
 namespace {
 
 // Written lines are gathered in pieces of this many lines, several at once.
-constexpr size_t kPieceLines = 512;
+constexpr size_t kPieceLines = 1024;
 // A line this long is written from where it lies, not copied.
 constexpr size_t kLongLine = 1 << 20;
 // Lines to write are asked for ahead: where each lies this many lines
