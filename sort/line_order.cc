@@ -345,15 +345,22 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
     if (splitters.empty() || splitters.back() < at) splitters.push_back(at);
   }
   const size_t groups = splitters.size() + 1;
-  // The number of splitters not above `prefix`, found without branches: the
-  // prefixes come in no order, so branches would be mispredicted half the
-  // time.
+  // The number of splitters not above `prefix`: those below its first 16
+  // bits (of 96) from a table, then those that share them, found without
+  // branches: the prefixes come in no order, so branches would be
+  // mispredicted half the time.
+  const auto top = [](Uint128 prefix) { return static_cast<size_t>(prefix >> 80) & 0xffff; };
+  std::vector<std::uint16_t> below(0x10000 + 1);
+  for (size_t t = 0, s = 0; t < below.size(); ++t) {
+    while (s < splitters.size() && top(splitters[s]) < t) ++s;
+    below[t] = static_cast<std::uint16_t>(s);
+  }
   auto group_of = [&](Uint128 prefix) {
-    if (splitters.empty()) return size_t{0};
-    const Uint128* base = splitters.data();
-    for (size_t n = splitters.size(); n > 1; n -= n / 2) {
-      base = base[n / 2] <= prefix ? base + n / 2 : base;
-    }
+    const size_t t = top(prefix);
+    const Uint128* base = splitters.data() + below[t];
+    size_t n = below[t + 1] - below[t];
+    if (n == 0) return static_cast<size_t>(below[t]);
+    for (; n > 1; n -= n / 2) base = base[n / 2] <= prefix ? base + n / 2 : base;
     return static_cast<size_t>(base - splitters.data()) + (*base <= prefix ? 1 : 0);
   };
 
