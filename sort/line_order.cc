@@ -437,14 +437,6 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
 
 }  // namespace
 
-void LineOrder::Sort(std::vector<std::string_view>& lines) const {
-  if (lines.size() < 2) return;
-  const std::vector<std::string_view> as_given(lines);
-  IndexArray order(lines.size(), lines.size());
-  Order(as_given, order);
-  for (size_t k = 0; k < lines.size(); ++k) lines[k] = as_given[order[k]];
-}
-
 void LineOrder::Order(LineSpan lines, IndexArray& order) const {
   const size_t count = lines.size();
   if (count < 2 || count > UINT32_MAX) {

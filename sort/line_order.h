@@ -3,7 +3,6 @@
 // The order in which a block's lines are sorted.
 
 #include <string_view>
-#include <vector>
 
 #include "sort/index_array.h"
 #include "sort/line_span.h"
@@ -21,9 +20,6 @@ class LineOrder {
   // digits by their value.
   explicit LineOrder(TextEncoding encoding, bool natural = false)
       : encoding_(encoding), natural_(natural) {}
-
-  // Sorts lines in place, ascending; lines that compare equal keep their order.
-  void Sort(std::vector<std::string_view>& lines) const;
 
   // Sets order[k], for each k < lines.size() (order.size() must be that
   // many, its bound no less), to the index in `lines` of the line that

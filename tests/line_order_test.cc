@@ -20,6 +20,14 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
+// Puts `lines` in the order LineOrder::Order gives them, as a sort run does.
+void Sort(const LineOrder& order, std::vector<std::string_view>& lines) {
+  const std::vector<std::string_view> as_given(lines);
+  IndexArray picks(lines.size(), lines.size());
+  order.Order(as_given, picks);
+  for (size_t k = 0; k < lines.size(); ++k) lines[k] = as_given[picks[k]];
+}
+
 struct OrderCase {
   const char* name;
   std::vector<std::string> ascending;
@@ -42,7 +50,7 @@ TEST_P(Ascending, IsTheOrderOfTheComparison) {
     }
   }
   std::vector<std::string_view> lines(c.ascending.rbegin(), c.ascending.rend());
-  order.Sort(lines);
+  Sort(order, lines);
   EXPECT_THAT(lines, ElementsAreArray(c.ascending));
 }
 
@@ -121,7 +129,7 @@ TEST(LineOrderTest, OtherDifferencesNeverTie) {
 TEST(LineOrderTest, SortIsStableForEqualLines) {
   std::vector<std::string> lines = {"b", "A", "B", "a", "\xc3\x84", "\xc3\xa4", "b"};
   std::vector<std::string_view> views(lines.begin(), lines.end());
-  LineOrder(TextEncoding::kUtf8).Sort(views);
+  Sort(LineOrder(TextEncoding::kUtf8), views);
   EXPECT_THAT(views, ElementsAreArray({"A", "a", "\xc3\x84", "\xc3\xa4", "b", "B", "b"}));
 }
 
@@ -271,7 +279,7 @@ TEST(AsciiCollationTest, SortsBlocksAsIcuKeysDo) {
                        [&](size_t a, size_t b) { return keys[a] < keys[b]; });
 
       std::vector<std::string_view> views(lines.begin(), lines.end());
-      LineOrder(TextEncoding::kUtf8).Sort(views);
+      Sort(LineOrder(TextEncoding::kUtf8), views);
       for (size_t k = 0; k < views.size(); ++k) {
         // Same address, not only the same text: the sort is stable.
         ASSERT_EQ(views[k].data(), lines[expected[k]].data()) << "at " << k;
@@ -366,7 +374,7 @@ TEST_P(SortsBlock, AsWholeKeysDoAndStably) {
   }
   std::vector<size_t> expected = KeyOrder(lines, c.encoding, c.natural);
   std::vector<std::string_view> views(lines.begin(), lines.end());
-  LineOrder(c.encoding, c.natural).Sort(views);
+  Sort(LineOrder(c.encoding, c.natural), views);
   for (size_t k = 0; k < views.size(); ++k) {
     ASSERT_EQ(views[k].data(), lines[expected[k]].data())
         << "at " << k << ": " << ::testing::PrintToString(views[k]) << " where "
@@ -419,7 +427,7 @@ TEST(LineOrderTest, OrderGivesTheOrderOfSortOverEveryKindOfLines) {
     } kinds[] = {{"views", views}, {"index", index}, {"picked", LineSpan(index, reversed)}};
     for (const auto& kind : kinds) {
       std::vector<std::string_view> expected = kind.lines.Views();
-      order.Sort(expected);
+      Sort(order, expected);
       for (std::uint64_t bound : {std::uint64_t{count}, std::uint64_t{1} << 40}) {
         IndexArray sorted(count, bound);
         order.Order(kind.lines, sorted);
