@@ -12,28 +12,16 @@
 #include <vector>
 
 #include "sort/env.h"
+#include "tests/support/listed.h"
 #include "tests/support/scratch_dir.h"
 
 namespace quorvel {
 namespace {
 
+using testing::Listed;
 using testing::ScratchDir;
 using testing::Utf8Path;
 using testing::WriteBytes;
-
-// The entries of `directory`, sorted, each as "NAME KIND".
-std::vector<std::string> Listed(Directory& directory) {
-  std::vector<DirectoryEntry> entries;
-  const Status status = directory.List(&entries);
-  EXPECT_TRUE(status.ok()) << status.reason()->text;
-  std::vector<std::string> listed;
-  for (const DirectoryEntry& entry : entries) {
-    static constexpr const char* kKinds[] = {"file", "directory", "link", "other"};
-    listed.push_back(entry.name + " " + kKinds[static_cast<int>(entry.kind)]);
-  }
-  std::sort(listed.begin(), listed.end());
-  return listed;
-}
 
 class DirectoryTest : public ::testing::Test {
  protected:
