@@ -10,10 +10,10 @@
 
 namespace quorvel {
 
-TempFile::TempFile(Env& env, const std::string& name, const AtomicWrite& how)
-    : env(&env),
-      name(name),
-      target(how.follow_links ? env.ResolveLinks(name) : name),
+TempFile::TempFile(Env& files, const std::string& target_name, const AtomicWrite& how)
+    : env(&files),
+      name(target_name),
+      target(how.follow_links ? files.ResolveLinks(target_name) : target_name),
       dir(FolderOf(target)),
       mode(how.mode & 07777),
       unchanged(how.unchanged),

@@ -47,7 +47,7 @@ struct AtomicWrite {
 // removed when this goes, unless it was put in place. Moves; not copied.
 class TempFile {
  public:
-  TempFile(Env& env, const std::string& name, const AtomicWrite& how);
+  TempFile(Env& files, const std::string& target_name, const AtomicWrite& how);
   ~TempFile() { Remove(); }
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
