@@ -11,29 +11,19 @@
 #include <vector>
 
 #include "sort/env.h"
-#include "tests/support/listed.h"
+#include "tests/support/directories.h"
 #include "tests/support/scratch_dir.h"
 
 namespace quorvel {
 namespace {
 
+using testing::DirectoryTest;
 using testing::Listed;
 using testing::ScratchDir;
 using testing::WriteBytes;
 
 // The text of a failed Status, or "ok".
 std::string Outcome(const Status& status) { return status.ok() ? "ok" : status.reason()->text; }
-
-class DirectoryTest : public ::testing::Test {
- protected:
-  std::unique_ptr<Directory> Open(const std::string& name) {
-    std::unique_ptr<Directory> directory;
-    const Status status = Env::Default()->OpenDirectory(dir_.File(name), &directory);
-    EXPECT_TRUE(status.ok()) << status.reason()->text;
-    return directory;
-  }
-  ScratchDir dir_;
-};
 
 TEST_F(DirectoryTest, ListsEachEntryWithItsKind) {
   namespace fs = std::filesystem;

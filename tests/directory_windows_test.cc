@@ -12,27 +12,17 @@
 #include <vector>
 
 #include "sort/env.h"
-#include "tests/support/listed.h"
+#include "tests/support/directories.h"
 #include "tests/support/scratch_dir.h"
 
 namespace quorvel {
 namespace {
 
+using testing::DirectoryTest;
 using testing::Listed;
 using testing::ScratchDir;
 using testing::Utf8Path;
 using testing::WriteBytes;
-
-class DirectoryTest : public ::testing::Test {
- protected:
-  std::unique_ptr<Directory> Open(const std::string& name) {
-    std::unique_ptr<Directory> directory;
-    const Status status = Env::Default()->OpenDirectory(dir_.File(name), &directory);
-    EXPECT_TRUE(status.ok()) << status.reason()->text;
-    return directory;
-  }
-  ScratchDir dir_;
-};
 
 TEST_F(DirectoryTest, ListsFilesAndDirectoriesByTheirUtf8Names) {
   std::filesystem::create_directories(Utf8Path(dir_.File("tree/sub")));

@@ -1,14 +1,17 @@
 #pragma once
 
-// What a Directory lists, as text a test can compare.
+// What tests of directory listings share: a scratch folder to open
+// directories in, and what a Directory lists, as text to compare.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sort/env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace quorvel::testing {
 
@@ -26,5 +29,20 @@ inline std::vector<std::string> Listed(Directory& directory) {
   std::sort(listed.begin(), listed.end());
   return listed;
 }
+
+// A test with a scratch folder, whose directories it opens through the
+// system's Env.
+class DirectoryTest : public ::testing::Test {
+ protected:
+  // The directory `name` of the scratch folder, opened; a failure fails the
+  // test and gives null.
+  std::unique_ptr<Directory> Open(const std::string& name) {
+    std::unique_ptr<Directory> directory;
+    const Status status = Env::Default()->OpenDirectory(dir_.File(name), &directory);
+    EXPECT_TRUE(status.ok()) << status.reason()->text;
+    return directory;
+  }
+  ScratchDir dir_;
+};
 
 }  // namespace quorvel::testing
