@@ -153,9 +153,12 @@ bool SortRun::ChangesText() const {
 
 bool SortRun::ChangesOrder() const {
   if (!order_) return false;
-  const LineSpan block = BlockList(unit_, *order_);
-  for (size_t k = 0; k < block.size(); ++k) {
-    if (block[k] != unit_.lines()[order_->block.first + k]) return true;
+  // A line whose place is its own needs no look at its text.
+  const IndexArray& picks = order_->lines;
+  const LineIndex& lines = unit_.lines();
+  const size_t first = order_->block.first;
+  for (size_t k = 0; k < picks.size(); ++k) {
+    if (picks[k] != first + k && lines[picks[k]] != lines[first + k]) return true;
   }
   return false;
 }
@@ -163,7 +166,9 @@ bool SortRun::ChangesOrder() const {
 WritingRun::WritingRun(const std::string& file_name, const SortOptions& options)
     : SortRun(file_name, options, true) {
   try {
-    if (Found()) writer_.emplace(UnitEnv(), Name(), Unit(), Info(), Hold(), options);
+    if (Found()) {
+      writer_ = std::make_unique<UnitWriter>(UnitEnv(), Name(), Unit(), Info(), Hold(), options);
+    }
   } catch (const std::bad_alloc&) {
     throw OutOfMemory(Name());
   }
@@ -171,13 +176,10 @@ WritingRun::WritingRun(const std::string& file_name, const SortOptions& options)
 }
 
 bool WritingRun::Write() && {
-  if (!writer_) return false;
-  // Gone however the write ends, so that a run writes once at most.
-  struct Spent {
-    std::optional<UnitWriter>& writer;
-    ~Spent() { writer.reset(); }
-  } spent{writer_};
-  std::move(*writer_).Write(Order());
+  // Taken, so that a run writes once at most, however the write ends.
+  const std::unique_ptr<UnitWriter> writer = std::move(writer_);
+  if (!writer) return false;
+  std::move(*writer).Write(Order());
   Release();
   return true;
 }

@@ -118,7 +118,7 @@ class WritingRun : public SortRun {
   bool Write() &&;
 
  private:
-  std::optional<UnitWriter> writer_;  // with a block
+  std::unique_ptr<UnitWriter> writer_;  // with a block, until it writes
 };
 
 }  // namespace quorvel
