@@ -56,9 +56,6 @@ int Canonical(int c) {
   return c;
 }
 
-// "--name" of the option `id`.
-std::string LongName(int id) { return std::string("--") + kOptions[id - kFirst].name; }
-
 // The long options whose names begin with the "--name" part of `arg`.
 std::vector<std::string> LongOptionsStartingWith(const std::string& arg) {
   std::string prefix = arg.substr(2, arg.find('=') - 2);
@@ -75,10 +72,23 @@ bool TakesNoArgument(int value) {
   return value >= kFirst && !kOptions[value - kFirst].value;
 }
 
+// `arg`'s option as typed: "--name" (perhaps abbreviated) without "=VALUE".
+std::string TypedLong(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+
+// The option getopt_long just answered with `c` (a short option's letter, or
+// kFirst + index for a long one) as it was typed: "-U", or "--uni" for an
+// abbreviation of --unified. `value` is its optarg.
+std::string Typed(int c, char* const* argv, const char* value) {
+  if (c < kFirst) return std::string("-") + static_cast<char>(c);
+  // A value given apart ("--unified 3") is the argument after the option.
+  const int at = value != nullptr && value == argv[::optind - 1] ? ::optind - 2 : ::optind - 1;
+  return TypedLong(argv[at]);
+}
+
 // The usage error for what getopt_long refused: `refused` is its optopt and
 // `arg` the argument it stopped at.
 std::string RefusalOf(const std::string& arg, int refused) {
-  if (refused >= kFirst) return "option '" + LongName(refused) + "' doesn't allow an argument";
+  if (refused >= kFirst) return "option '" + TypedLong(arg) + "' doesn't allow an argument";
   if (refused != 0) return "invalid option -- '" + std::string(1, static_cast<char>(refused)) + "'";
   std::vector<std::string> names = LongOptionsStartingWith(arg);
   if (names.size() < 2) return "unrecognized option '" + arg + "'";
@@ -94,8 +104,12 @@ CommandLine UsageError(std::string error) {
   return line;
 }
 
-// The options given, by id, in the order given.
-using Given = std::vector<int>;
+// The options given, by id, in the order given, each with its spelling.
+struct GivenOption {
+  int id;
+  std::string typed;  // as typed: "-q", "--verb"
+};
+using Given = std::vector<GivenOption>;
 
 // Two options that cannot be given together, or none.
 std::optional<std::string> Clash(const Given& given) {
@@ -109,12 +123,14 @@ std::optional<std::string> Clash(const Given& given) {
   static constexpr int kSettledByWindow[] = {
       Id("backup"),     Id("no-backup"), Id("crlf"),         Id("keep-line-ends"), Id("natural"),
       Id("no-natural"), Id("form-file"), Id("no-form-file"), Id("class")};
-  auto has = [&](int id) { return std::find(given.begin(), given.end(), id) != given.end(); };
+  auto find = [&](int id) {
+    return std::find_if(given.begin(), given.end(), [&](const GivenOption& g) { return g.id == id; });
+  };
+  auto has = [&](int id) { return find(id) != given.end(); };
   auto error = [&](int a, int b) {
-    const bool a_first =
-        *std::find_if(given.begin(), given.end(), [&](int g) { return g == a || g == b; }) == a;
-    return "options '" + LongName(a_first ? a : b) + "' and '" + LongName(a_first ? b : a) +
-           "' exclude each other";
+    auto first = find(a), second = find(b);
+    if (second < first) std::swap(first, second);
+    return "options '" + first->typed + "' and '" + second->typed + "' exclude each other";
   };
   for (const auto& [a, b] : kOpposites) {
     if (has(a) && has(b)) return error(a, b);
@@ -161,11 +177,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (c == ':') {
       // MinGW's getopt_long also answers ':' for a value given to a flag.
       if (TakesNoArgument(::optopt)) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
-      return UsageError("option '" + LongName(Canonical(::optopt)) + "' requires an argument");
+      return UsageError("option '" + Typed(::optopt, argv.data(), nullptr) +
+                        "' requires an argument");
     }
+    if (Canonical(c) < kFirst) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
+    const std::string typed = Typed(c, argv.data(), ::optarg);
     c = Canonical(c);
-    if (c < kFirst) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
-    given.push_back(c);
+    given.push_back({c, typed});
     const char* value = ::optarg;
     if (c == Id("check")) {
       options.check = true;
@@ -180,13 +198,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       } else if (when == "never") {
         line.color = ColorChoice::kNever;
       } else {
-        return UsageError("option '--color' takes auto, always or never, not '" +
+        return UsageError("option '" + typed + "' takes auto, always or never, not '" +
                           std::string(when) + "'");
       }
     } else if (c == Id("unified")) {
       const std::optional<size_t> n = ContextLines(value);
       if (!n) {
-        return UsageError("option '--unified' takes a number of lines, not '" + std::string(value) +
+        return UsageError("option '" + typed + "' takes a number of lines, not '" + std::string(value) +
                           "'");
       }
       options.context = *n;
@@ -216,12 +234,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (c == Id("completion")) {
       line.completion = value;
       if (CompletionScript(line.completion).empty()) {
-        return UsageError("option '--completion' takes bash, zsh or fish, not '" + line.completion +
-                          "'");
+        return UsageError("option '" + typed + "' takes bash, zsh or fish, not '" +
+                          line.completion + "'");
       }
     }
   }
-  auto has = [&](int id) { return std::find(given.begin(), given.end(), id) != given.end(); };
+  auto find = [&](int id) {
+    return std::find_if(given.begin(), given.end(), [&](const GivenOption& g) { return g.id == id; });
+  };
+  auto has = [&](int id) { return find(id) != given.end(); };
   if (has(Id("help"))) {
     line.action = CommandLine::Action::kHelp;
     return line;
@@ -244,7 +265,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return UsageError("FILE '-' (standard input) must be the only FILE");
   }
   if (options.stdin_filename && !from_stdin) {
-    return UsageError("option '--stdin-filename' needs FILE '-' (standard input)");
+    return UsageError("option '" + find(Id("stdin-filename"))->typed +
+                      "' needs FILE '-' (standard input)");
   }
   return line;
 }

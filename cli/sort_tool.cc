@@ -204,7 +204,8 @@ class UnitWork {
       DiffStyle style;
       style.context = tool_.context;
       style.color = tool_.color;
-      WriteUnifiedDiff(out, name, run.Source(), run.NewText(), &copies, style);
+      // Without "./": git apply refuses such a name, patch takes both.
+      WriteUnifiedDiff(out, WithoutDotSlash(name), run.Source(), run.NewText(), &copies, style);
     } else {
       Say(out, name + (changed ? ": not sorted\n" : ": in order\n"),
           changed ? Verbosity::kNormal : Verbosity::kVerbose);
@@ -278,20 +279,20 @@ class SortTool {
   // Adds the units below `directory`, reporting a folder it cannot read in
   // its place among the units' reports.
   void Walk(const std::string& directory) {
-    const std::vector<WalkedUnit> units = FindUnits(
+    WalkUnits(
         *Env::Default(), directory,
         [this](const std::string& below, const std::string& path) { return Excluded(below, path); },
+        [&](const WalkedUnit& unit) { Add({unit.path, directory, unit.below}); },
         [this](const std::string& folder, const std::string& reason) {
           TakeTurns();
           Report("Cannot read directory " + folder + ": " + reason);
         });
-    for (const WalkedUnit& unit : units) Add({unit.path, directory, unit.below});
   }
 
   // True when a walk leaves out the entry `below` (printed `path`): by the
   // command line's globs, or those of the project file over it.
   bool Excluded(const std::string& below, const std::string& path) {
-    const std::string name = below.substr(below.find_last_of("/\\") + 1);
+    const std::string name = below.substr(LastComponentStart(below));
     const std::string printed = WithoutDotSlash(path);
     for (const std::string& glob : tool_.excludes) {
       if (GlobMatches(glob, name) || GlobMatches(glob, below) || GlobMatches(glob, printed)) {

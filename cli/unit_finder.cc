@@ -30,10 +30,11 @@ bool Taken(const DirectoryEntry& entry) {
 // One walk: where it reports, and what it found.
 class Walk {
  public:
-  Walk(const ExcludeTest& exclude, const DirectoryError& on_error, PathStyle style)
-      : exclude_(exclude), on_error_(on_error), style_(style) {}
+  Walk(const ExcludeTest& exclude, const UnitFound& on_unit, const DirectoryError& on_error,
+       PathStyle style)
+      : exclude_(exclude), on_unit_(on_unit), on_error_(on_error), style_(style) {}
 
-  // Appends the units of `directory`, printed `path` and `below` from the
+  // Hands on the units of `directory`, printed `path` and `below` from the
   // directory walked, and of the directories below it.
   void Into(Directory& directory, const std::string& path, const std::string& below) {
     std::vector<DirectoryEntry> entries;
@@ -49,7 +50,7 @@ class Walk {
       const std::string entry_below = below.empty() ? entry.name : below + Separator() + entry.name;
       if (exclude_(entry_below, entry_path)) continue;
       if (entry.kind != EntryKind::kDirectory) {
-        units_.push_back({entry_path, entry_below});
+        on_unit_({entry_path, entry_below});
         continue;
       }
       std::unique_ptr<Directory> subdirectory;
@@ -60,9 +61,6 @@ class Walk {
       Into(*subdirectory, entry_path, entry_below);
     }
   }
-
-  // The units found so far, in the order found.
-  std::vector<WalkedUnit>& units() { return units_; }
 
  private:
   // What separates components, in printed paths and in `below`.
@@ -76,9 +74,9 @@ class Walk {
   }
 
   const ExcludeTest& exclude_;
+  const UnitFound& on_unit_;
   const DirectoryError& on_error_;
   const PathStyle style_;
-  std::vector<WalkedUnit> units_;
 };
 
 }  // namespace
@@ -91,17 +89,25 @@ bool HasUnitExtension(const std::string& name) {
          EqualsLower(extension, "dpr");
 }
 
-std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,
-                                  const ExcludeTest& exclude, const DirectoryError& on_error,
-                                  PathStyle style) {
-  Walk walk(exclude, on_error, style);
+void WalkUnits(Env& env, const std::string& directory, const ExcludeTest& exclude,
+               const UnitFound& on_unit, const DirectoryError& on_error, PathStyle style) {
+  Walk walk(exclude, on_unit, on_error, style);
   std::unique_ptr<Directory> root;
   if (Status opened = env.OpenDirectory(directory, &root); !opened.ok()) {
     on_error(directory, opened.reason()->text);
-    return {};
+    return;
   }
   walk.Into(*root, directory, "");
-  return std::move(walk.units());
+}
+
+std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,
+                                  const ExcludeTest& exclude, const DirectoryError& on_error,
+                                  PathStyle style) {
+  std::vector<WalkedUnit> units;
+  WalkUnits(
+      env, directory, exclude, [&](const WalkedUnit& unit) { units.push_back(unit); }, on_error,
+      style);
+  return units;
 }
 
 }  // namespace quorvel

@@ -47,4 +47,14 @@ std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,
                                   const ExcludeTest& exclude, const DirectoryError& on_error,
                                   PathStyle style = kNativePathStyle);
 
+// Called for each unit a walk finds, as it finds it.
+using UnitFound = std::function<void(const WalkedUnit& unit)>;
+
+// FindUnits, handing each unit to `on_unit` as it is found: units and
+// directories that cannot be read reach `on_unit` and `on_error` in the
+// walk's order.
+void WalkUnits(Env& env, const std::string& directory, const ExcludeTest& exclude,
+               const UnitFound& on_unit, const DirectoryError& on_error,
+               PathStyle style = kNativePathStyle);
+
 }  // namespace quorvel

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <string>
+#include <unordered_set>
 
 #include "sort/ascii_text.h"
 #include "sort/parallel.h"
@@ -247,7 +249,23 @@ bool DeclaresClass(std::string_view line, std::string_view name) {
   return !word.empty() && EqualsIgnoringCase(word, name) && TakeClassOpening(reader);
 }
 
-bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors) {
+namespace {
+
+// `names` in ASCII lower case, to be looked up in a time that does not grow
+// with their number.
+std::unordered_set<std::string> LowerNames(const std::vector<std::string>& names) {
+  std::unordered_set<std::string> lower;
+  for (const std::string& name : names) {
+    std::string l = name;
+    for (char& c : l) c = AsciiLower(c);
+    lower.insert(std::move(l));
+  }
+  return lower;
+}
+
+// DeclaresClassDerivedFrom, with the ancestors as LowerNames gives them.
+bool DeclaresClassDerivedFromLower(std::string_view line,
+                                   const std::unordered_set<std::string>& ancestors) {
   PascalState state;
   PascalLine reader(line, state);
   if (TakeDeclaredName(reader).empty() || !TakeClassOpening(reader)) return false;
@@ -266,9 +284,15 @@ bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::stri
     }
     end = token.text.data() + token.text.size();
   }
-  const std::string_view ancestor(begin, static_cast<size_t>(end - begin));
-  return std::any_of(ancestors.begin(), ancestors.end(),
-                     [&](const std::string& a) { return EqualsIgnoringCase(ancestor, a); });
+  std::string ancestor(begin, static_cast<size_t>(end - begin));
+  for (char& c : ancestor) c = AsciiLower(c);
+  return ancestors.contains(ancestor);
+}
+
+}  // namespace
+
+bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors) {
+  return DeclaresClassDerivedFromLower(line, LowerNames(ancestors));
 }
 
 std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name) {
@@ -277,8 +301,9 @@ std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name) 
 
 std::optional<ClassHeader> FindClassLineDerivedFrom(LineSpan lines,
                                                     const std::vector<std::string>& ancestors) {
+  const std::unordered_set<std::string> lower = LowerNames(ancestors);
   return FindHeader(
-      lines, [&](std::string_view line) { return DeclaresClassDerivedFrom(line, ancestors); });
+      lines, [&](std::string_view line) { return DeclaresClassDerivedFromLower(line, lower); });
 }
 
 std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHeader& header) {

@@ -461,19 +461,33 @@ TEST_F(QuorvelSortTest, DiffShowsWhatSortingWouldChange) {
   EXPECT_EQ(SortHere({"--check", "--diff", "Sorted.pas"}).exit_status, 0);
 }
 
-TEST_F(QuorvelSortTest, PatchAppliesTheDiffOfAWalkWhateverTheNames) {
+// Applies `diff` with `git apply -p0` in `directory`, as a user would.
+void GitApply(const std::string& directory, const std::string& diff) {
+  ProgramSetup setup;
+  setup.input = diff;
+  setup.directory = directory;
+  ProgramResult r = testing::RunProgram("/usr/bin/git", {"apply", "-p0"}, setup);
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+}
+
+TEST_F(QuorvelSortTest, PatchAndGitApplyTakeTheDiffOfAWalkWhateverTheNames) {
   std::filesystem::create_directories(dir_.File("tree/Form Units"));
-  for (const char* unit :
-       {"tree/Form Units/Unit1.pas", "tree/Tab\tName.pas", "tree/\"Quoted.pas"}) {
-    WriteBytes(dir_.File(unit), kTypicalUnit);
-  }
-  ProgramResult r = SortHere({"--diff", "tree"});
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_NE(r.out.find("--- tree/Form Units/Unit1.pas\t\n"), std::string::npos) << r.out;
-  Patch(dir_.path().string(), r.out);
-  for (const char* unit :
-       {"tree/Form Units/Unit1.pas", "tree/Tab\tName.pas", "tree/\"Quoted.pas"}) {
-    EXPECT_EQ(ReadBytes(dir_.File(unit)), kTypicalUnitSorted) << unit;
+  const std::vector<std::string> units = {"tree/Form Units/Unit1.pas", "tree/Tab\tName.pas",
+                                          "tree/\"Quoted.pas"};
+  // The walk of "." names its units "./tree/...", its diff "tree/...".
+  for (const auto& [folder, apply] : {std::pair{"tree", &Patch}, {"tree", &GitApply},
+                                      {".", &Patch}, {".", &GitApply}}) {
+    for (const std::string& unit : units) WriteBytes(dir_.File(unit), kTypicalUnit);
+    ProgramResult r = SortHere({"--diff", folder});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n--- tree/Form Units/Unit1.pas\t\n+++ tree/Form Units/Unit1.pas\t\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("./"), std::string::npos) << r.out;
+    apply(dir_.path().string(), r.out);
+    for (const std::string& unit : units) {
+      EXPECT_EQ(ReadBytes(dir_.File(unit)), kTypicalUnitSorted) << unit << " " << folder;
+    }
   }
 }
 
@@ -591,10 +605,13 @@ TEST_F(QuorvelSortTest, WalksDirectoriesForUnits) {
             "tree/A.pas: not sorted\ntree/C.Dpr: not sorted\ntree/b.PP: not sorted\n");
 }
 
-TEST_F(QuorvelSortTest, NamesADirectoryItCannotRead) {
+// A folder the walk cannot read is reported where it falls among the units,
+// on the stream that standard output and error share as on a terminal.
+TEST_F(QuorvelSortTest, NamesADirectoryItCannotReadInTheWalksOrder) {
   std::filesystem::create_directories(dir_.File("tree/locked"));
   WriteBytes(dir_.File("tree/locked/L.pas"), kTypicalUnit);
-  WriteBytes(dir_.File("tree/M.pas"), kTypicalUnit);
+  WriteBytes(dir_.File("tree/A.pas"), kTypicalUnit);
+  WriteBytes(dir_.File("tree/m.pas"), kTypicalUnit);
   // Listed but not searched: nothing in it can be reached, and nothing is said.
   std::filesystem::create_directories(dir_.File("tree/searchless/deeper"));
   WriteBytes(dir_.File("tree/searchless/S.pas"), kTypicalUnit);
@@ -603,21 +620,40 @@ TEST_F(QuorvelSortTest, NamesADirectoryItCannotRead) {
   ASSERT_EQ(::chmod(dir_.File("tree/searchless").c_str(), 0444), 0);
   // Root reads any directory, so a root run drops to an unprivileged user,
   // with a copy of the program that user can reach wherever the build is.
-  std::vector<std::string> args = {"--check", "tree"};
+  std::vector<std::string> command = {QUORVEL_SORT_PATH};
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
     std::filesystem::copy_file(QUORVEL_SORT_PATH, dir_.File("quorvel-sort"));
     ASSERT_EQ(::chmod(dir_.File("quorvel-sort").c_str(), 0755), 0);
-    args.insert(args.begin(),
-                {"--reuid=65534", "--regid=65534", "--clear-groups", dir_.File("quorvel-sort")});
+    command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+               dir_.File("quorvel-sort")};
   }
-  ProgramSetup setup;
-  setup.directory = dir_.path().string();
-  ProgramResult r =
-      testing::RunProgram(::geteuid() == 0 ? "/usr/bin/setpriv" : QUORVEL_SORT_PATH, args, setup);
-  EXPECT_EQ(r.exit_status, 2);
-  EXPECT_EQ(r.err, "quorvel-sort: Cannot read directory tree/locked: Permission denied.\n");
-  EXPECT_EQ(r.out, "tree/M.pas: not sorted\n");
+  for (const char* mode : {"--check", "--diff"}) {
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {mode, "tree"});
+    ProgramSetup setup;
+    setup.directory = dir_.path().string();
+    ProgramResult r = testing::RunProgram(args[0], {args.begin() + 1, args.end()}, setup);
+    const std::string error = "quorvel-sort: Cannot read directory tree/locked: Permission denied.\n";
+    EXPECT_EQ(r.exit_status, 2);
+    if (mode == std::string("--check")) {
+      EXPECT_EQ(r.err, error + "2 units not in order\n");
+      EXPECT_EQ(r.out, "tree/A.pas: not sorted\ntree/m.pas: not sorted\n");
+    }
+    // Both streams into one pipe, as a terminal or `2>&1` merges them.
+    args.insert(args.begin(), {"-c", "exec \"$@\" 2>&1", "sh"});
+    r = testing::RunProgram("/bin/sh", args, setup);
+    EXPECT_EQ(r.exit_status, 2);
+    const std::string a = mode == std::string("--check")
+                              ? "tree/A.pas: not sorted\n"
+                              : "--- tree/A.pas\n+++ tree/A.pas\n" + kTypicalDiffHunk;
+    const std::string m = mode == std::string("--check")
+                              ? "tree/m.pas: not sorted\n"
+                              : "--- tree/m.pas\n+++ tree/m.pas\n" + kTypicalDiffHunk;
+    EXPECT_EQ(r.out, a + error + m +
+                         (mode == std::string("--check") ? "2 units not in order\n"
+                                                         : "2 units would change\n"));
+  }
   ::chmod(dir_.File("tree/locked").c_str(), 0755);
   ::chmod(dir_.File("tree/searchless").c_str(), 0755);
 }
@@ -743,16 +779,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "options '--class' and '--like-window' exclude each other"},
         UsageCase{"QuietAndVerbose",
                   {"-q", "-v", "Unsorted.pas"},
-                  "options '--quiet' and '--verbose' exclude each other"},
+                  "options '-q' and '-v' exclude each other"},
+        UsageCase{"ClashAsTyped",
+                  {"--verb", "-qU3", "Unsorted.pas"},
+                  "options '--verb' and '-q' exclude each other"},
         UsageCase{"BadColor",
                   {"--diff", "--color=sometimes", "Unsorted.pas"},
                   "option '--color' takes auto, always or never, not 'sometimes'"},
         UsageCase{"BadContext",
                   {"--diff", "-U", "three", "Unsorted.pas"},
-                  "option '--unified' takes a number of lines, not 'three'"},
+                  "option '-U' takes a number of lines, not 'three'"},
+        UsageCase{"BadContextJoined",
+                  {"--diff", "-qUx", "Unsorted.pas"},
+                  "option '-U' takes a number of lines, not 'x'"},
+        UsageCase{"BadContextLong",
+                  {"--diff", "--unified=x", "Unsorted.pas"},
+                  "option '--unified' takes a number of lines, not 'x'"},
+        UsageCase{"BadContextAbbreviatedApart",
+                  {"--diff", "--uni", "x", "Unsorted.pas"},
+                  "option '--uni' takes a number of lines, not 'x'"},
         UsageCase{"ContextWithoutValue",
                   {"Unsorted.pas", "-U"},
-                  "option '--unified' requires an argument"},
+                  "option '-U' requires an argument"},
+        UsageCase{"AbbreviationWithoutValue",
+                  {"Unsorted.pas", "--exc"},
+                  "option '--exc' requires an argument"},
+        UsageCase{"AbbreviatedFlagWithValue",
+                  {"--che=1", "Unsorted.pas"},
+                  "option '--che' doesn't allow an argument"},
         UsageCase{"BadShell",
                   {"--completion=tcsh"},
                   "option '--completion' takes bash, zsh or fish, not 'tcsh'"}),
@@ -910,6 +964,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "src/B.pas: not sorted\nsrc/ThirdParty/T.pas: not sorted\n"
                     "src/gen/G.pas: not sorted\n"}),
     testing::CaseName());
+
+// On Linux a backslash is part of a name, so "x\\B.pas" is no B.pas.
+TEST_F(QuorvelSortTest, ExcludeSplitsNamesAtTheSystemsSeparatorOnly) {
+  std::filesystem::create_directories(dir_.File("tree/d"));
+  for (const char* unit : {"tree/B.pas", "tree/d/B.pas", "tree/d/x\\B.pas", "tree/x\\B.pas"}) {
+    WriteBytes(dir_.File(unit), kTypicalUnit);
+  }
+  EXPECT_EQ(SortHere({"--check", "--exclude", "B.pas", "tree"}).out,
+            "tree/d/x\\B.pas: not sorted\ntree/x\\B.pas: not sorted\n");
+}
 
 // quorvel.toml is looked for up to the project's root only, and obeyed only
 // when the user or root owns it.
