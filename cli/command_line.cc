@@ -117,12 +117,13 @@ std::optional<std::string> Clash(const Given& given) {
   static constexpr std::pair<int, int> kOpposites[] = {
       {Id("backup"), Id("no-backup")},   {Id("crlf"), Id("keep-line-ends")},
       {Id("natural"), Id("no-natural")}, {Id("form-file"), Id("no-form-file")},
-      {Id("quiet"), Id("verbose")},
+      {Id("quiet"), Id("verbose")},      {Id("keep-groups"), Id("sort-whole-block")},
   };
   // What --like-window settles itself.
   static constexpr int kSettledByWindow[] = {
       Id("backup"),     Id("no-backup"), Id("crlf"),         Id("keep-line-ends"), Id("natural"),
-      Id("no-natural"), Id("form-file"), Id("no-form-file"), Id("class")};
+      Id("no-natural"), Id("form-file"), Id("no-form-file"), Id("class"),
+      Id("keep-groups"), Id("sort-whole-block")};
   auto find = [&](int id) {
     return std::find_if(given.begin(), given.end(), [&](const GivenOption& g) { return g.id == id; });
   };
@@ -220,6 +221,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options.like_window = true;
     } else if (c == Id("natural") || c == Id("no-natural")) {
       choices.natural = c == Id("natural");
+    } else if (c == Id("keep-groups") || c == Id("sort-whole-block")) {
+      choices.whole_block = c == Id("sort-whole-block");
     } else if (c == Id("form-file") || c == Id("no-form-file")) {
       choices.form_file = c == Id("form-file");
     } else if (c == Id("class")) {

@@ -58,6 +58,11 @@ inline constexpr OptionSpec kOptions[] = {
      "compare runs of digits by their value (Button2 before Button10)"},
     {"no-natural", 0, nullptr, false, Completes::kNothing, nullptr,
      "compare digits one by one (the default)"},
+    {"keep-groups", 0, nullptr, false, Completes::kNothing, nullptr,
+     "keep blank lines, comments, region markers and each line under a comment in place, and "
+     "sort each run of lines between them on its own, leading blanks left out (the default)"},
+    {"sort-whole-block", 0, nullptr, false, Completes::kNothing, nullptr,
+     "sort every line of the block with the rest, whole lines compared, as the window does"},
     {"form-file", 0, nullptr, false, Completes::kNothing, nullptr,
      "sort the class that the form file beside the unit (.dfm, .lfm, .fmx, .xfm) names (the "
      "default)"},

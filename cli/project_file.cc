@@ -87,6 +87,8 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
   for (const auto& [key, node] : table) {
     if (key == "natural") {
       choices.natural = ReadBool(node, key, name);
+    } else if (key == "sort-whole-block") {
+      choices.whole_block = ReadBool(node, key, name);
     } else if (key == "form-file") {
       choices.form_file = ReadBool(node, key, name);
     } else if (key == "backup") {
@@ -108,6 +110,9 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
 SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project) {
   SortOptions options;
   options.natural = command_line.natural.value_or(project.natural.value_or(false));
+  options.grouping = command_line.whole_block.value_or(project.whole_block.value_or(false))
+                         ? Grouping::kWholeBlock
+                         : Grouping::kKeepGroups;
   options.form_file = command_line.form_file.value_or(project.form_file.value_or(true));
   options.backup = command_line.backup.value_or(project.backup.value_or(false));
   options.keep_line_ends = !command_line.crlf.value_or(project.crlf.value_or(false));

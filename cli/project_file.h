@@ -25,6 +25,7 @@ inline constexpr std::string_view kProjectFileName = "quorvel.toml";
 // to the next source.
 struct SortChoices {
   std::optional<bool> natural;
+  std::optional<bool> whole_block;  // every line of the block sorts with the rest
   std::optional<bool> form_file;
   std::optional<bool> backup;  // write the backup
   std::optional<bool> crlf;    // write CR LF throughout
@@ -35,8 +36,8 @@ struct SortChoices {
   std::string folder;
 };
 
-// Parses the text of the project file `name`: the keys natural, form-file,
-// backup and crlf (true or false), class (a name or a list of names) and
+// Parses the text of the project file `name`: the keys natural,
+// sort-whole-block, form-file, backup and crlf (true or false), class (a name or a list of names) and
 // exclude (a glob or a list of globs). Throws Error "Invalid project file
 // NAME: ..." on bad TOML, an unknown key or a value of the wrong type.
 SortChoices ParseProjectFile(std::string_view text, const std::string& name);
@@ -46,8 +47,8 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name);
 inline constexpr std::string_view kProjectRootMarkers[] = {".git", ".hg", ".svn"};
 
 // The options that `command_line` chooses, then those `project` chooses, then
-// the defaults: a natural order off, the form file beside the unit used, no
-// backup, line ends kept.
+// the defaults: a natural order off, the author's groups kept, the form
+// file beside the unit used, no backup, line ends kept.
 SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project);
 
 // Finds and parses the project files of many units: each folder is looked

@@ -4,16 +4,20 @@
 
 #include "sort/block_order.h"
 #include "sort/declaration_block.h"
+#include "sort/sort_options.h"
 #include "sort/unit_text.h"
 
 namespace quorvel {
 
 // The order of `block`'s lines of `unit` by LineOrder (the unit's encoding;
-// `natural` compares runs of digits by value): items move whole, ordered by
-// their first lines, and items whose first lines compare equal keep their
-// order. Reads nothing but `unit`; large blocks sort on the pool (see
-// parallel.h). Throws LineTooLongToCollate, std::bad_alloc, or what ICU's
-// opening throws.
-BlockOrder SortBlock(const UnitText& unit, DeclarationBlock block, bool natural);
+// `natural` compares runs of digits by value) under `grouping` (see
+// Grouping): items move whole, ordered by their first lines, and items
+// whose first lines compare equal keep their order. Reads nothing but
+// `unit`; large blocks sort on the pool (see parallel.h). Throws
+// UnsortableBlock for the first of block.unmovable that the order moves or
+// moves another item past; LineTooLongToCollate, std::bad_alloc, or what
+// ICU's opening throws.
+BlockOrder SortBlock(const UnitText& unit, DeclarationBlock block, bool natural,
+                     Grouping grouping = Grouping::kWholeBlock);
 
 }  // namespace quorvel

@@ -173,8 +173,8 @@ std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines) {
   const size_t end = FindBlockEnd(lines, first);
   if (end == lines.size() || end < first + 2) return std::nullopt;
   if (!state.AtTop()) throw UnsortableBlock(Unsortable::kHeaderOpen, class_line);
-  DeclarationBlock block{first, end - 1, {}};
-  block.items = ReadItems(lines, first, end - 1, state);
+  DeclarationBlock block{first, end - 1, {}, {}, {}};
+  ReadItems(lines, state, block);
   return block;
 }
 
@@ -312,8 +312,8 @@ std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHead
   const size_t end = FindBlockEnd(lines, first);
   if (end == lines.size() || end < first + 2) return std::nullopt;
   if (!header.after.AtTop()) throw UnsortableBlock(Unsortable::kHeaderOpen, header.line);
-  DeclarationBlock block{first, end - 1, {}};
-  block.items = ReadItems(lines, first, end - 1, header.after);
+  DeclarationBlock block{first, end - 1, {}, {}, {}};
+  ReadItems(lines, header.after, block);
   return block;
 }
 

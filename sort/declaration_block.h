@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -15,6 +16,30 @@
 
 namespace quorvel {
 
+// What an item of a block holds when it holds no code.
+enum class ItemKind : std::uint8_t {
+  kBlank,    // one line of blanks
+  kComment,  // comments only
+  kRegion,   // comments that open with a {%region ...} or {%endregion ...} marker
+};
+
+// An item that holds no code: where it starts, counted from the block's
+// first line, and what it holds.
+struct MarkedItem {
+  size_t start = 0;
+  ItemKind kind = ItemKind::kComment;
+  bool operator==(const MarkedItem&) const = default;
+};
+
+// An item that may stay where it is but neither move nor have another item
+// moved past it: where it starts, counted from the block's first line, and
+// why a sort that moves it is refused.
+struct UnmovableItem {
+  size_t start = 0;
+  Unsortable reason = Unsortable::kNotFields;
+  bool operator==(const UnmovableItem&) const = default;
+};
+
 // The lines a form class declares its components on: first..last, inclusive,
 // made of items that move whole when the block sorts.
 struct DeclarationBlock {
@@ -23,6 +48,9 @@ struct DeclarationBlock {
   // Where each item starts, counted from `first`, ascending, when some item
   // spans several lines; empty when each item is one line.
   std::vector<size_t> items;
+  // The items that hold no code, and those that must not move, ascending.
+  std::vector<MarkedItem> marked;
+  std::vector<UnmovableItem> unmovable;
   size_t size() const { return last - first + 1; }
 };
 
@@ -54,7 +82,7 @@ class UnsortableBlock : public std::exception {
 // starts a class section (see StartsClassSection); markers are matched byte
 // for byte. Nothing when there is no class line or the block would hold
 // fewer than two lines. Its items are those of ReadItems. Throws
-// UnsortableBlock when the block cannot be sorted safely.
+// UnsortableBlock when the block cannot be split into items.
 std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines);
 
 // True when line starts a part of a form class that is not a field: its first
@@ -100,15 +128,16 @@ std::optional<ClassHeader> FindClassLineDerivedFrom(LineSpan lines,
 // FindDeclarationBlock does.
 std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHeader& header);
 
-// Splits lines[first..last] into items, reading from `state` (the state
-// after the class header): an item runs from a line to the first line after
+// Splits lines[block.first..block.last] into items, reading from `state`
+// (the state after the class header), and sets block.items, block.marked
+// and block.unmovable: an item runs from a line to the first line after
 // which the reader is at the top (see PascalState::AtTop) and the item's
-// code is empty or ends with `;`. Returns where each item starts, counted
-// from `first`, or nothing when every item is one line. Throws
-// UnsortableBlock(kRunsPastEnd) for an item that runs past `last`, and
-// kNotFields for an item whose code is not field declarations: names
-// (optionally &-escaped) separated by commas, a colon, a type and `;`; and
-// kDirective for an item that holds a compiler directive.
-std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalState state);
+// code is empty or ends with `;`. An item without code is marked: one line
+// of blanks, a region marker or a comment. An item whose code is not field
+// declarations (names, optionally &-escaped, separated by commas, a colon, a
+// type and `;`) is unmovable for kNotFields, one that holds a compiler
+// directive for kDirective. Throws UnsortableBlock(kRunsPastEnd) for an item
+// that runs past `last`.
+void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block);
 
 }  // namespace quorvel

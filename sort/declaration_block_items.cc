@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "sort/parallel.h"
 
@@ -60,6 +59,8 @@ class FieldList {
   }
   // True when the item's code has ended: it is empty or ends with `;`.
   bool Ended() const { return !any_ || semicolon_; }
+  // True when the item has no code so far.
+  bool Empty() const { return !any_; }
   // True when the item's code, ended, is a list of field declarations.
   bool Fields() const { return expect_ == Expect::kName && !escape_; }
 
@@ -127,6 +128,26 @@ bool PlainField(std::string_view line) {
   return p == end;
 }
 
+// What an item without code holds, by its first line.
+ItemKind KindOfEmptyItem(std::string_view line) {
+  size_t at = 0;
+  while (at < line.size() &&
+         pascal_detail::kByteClass[static_cast<unsigned char>(line[at])] == pascal_detail::kBlank) {
+    ++at;
+  }
+  if (at == line.size()) return ItemKind::kBlank;
+  // Lazarus folds from {%region ...} to {%endregion ...}, the words in any case.
+  for (std::string_view marker : {"{%region", "{%endregion"}) {
+    const std::string_view rest = line.substr(at);
+    if (rest.size() >= marker.size() && EqualsLower(rest.substr(0, marker.size()), marker) &&
+        (rest.size() == marker.size() || pascal_detail::kByteClass[static_cast<unsigned char>(
+                                             rest[marker.size()])] != pascal_detail::kName)) {
+      return ItemKind::kRegion;
+    }
+  }
+  return ItemKind::kComment;
+}
+
 // A scan of lines into items that stops at a piece's end and may go on.
 struct ItemScan {
   PascalState state;
@@ -136,8 +157,10 @@ struct ItemScan {
   size_t count = 0;        // items ended
   // Where each ended item starts, once one has spanned lines.
   std::vector<size_t> starts;
-  // What stopped the scan, if anything.
-  std::optional<UnsortableBlock> refusal;
+  // The items without code and those that must not move, by their first
+  // lines in `lines`.
+  std::vector<MarkedItem> marked;
+  std::vector<UnmovableItem> unmovable;
 
   // Reads lines [from, to), the first of which starts an item, unless the
   // scan goes on from lines before `from`.
@@ -156,15 +179,13 @@ struct ItemScan {
       while (line.Next(token)) fields.Take(token);
       directive = directive || line.SawDirective();
       if (!state.AtTop() || !fields.Ended()) continue;
+      if (fields.Empty()) marked.push_back({item, KindOfEmptyItem(lines[item])});
       if (!fields.Fields()) {
-        refusal.emplace(Unsortable::kNotFields, item);
-        return;
-      }
-      // A directive may hold for the lines after it: moved, it would hold
-      // for others.
-      if (directive) {
-        refusal.emplace(Unsortable::kDirective, item);
-        return;
+        unmovable.push_back({item, Unsortable::kNotFields});
+      } else if (directive) {
+        // A directive may hold for the lines after it: moved, or passed by
+        // another item, it would hold for others.
+        unmovable.push_back({item, Unsortable::kDirective});
       }
       if (i != item && starts.empty()) {
         // Each item before was one line.
@@ -186,15 +207,22 @@ struct ItemScan {
       for (size_t start : starts) out.push_back(start - first);
     }
   }
+  // Appends the marked and unmovable items to the block's, counted from its
+  // first line.
+  void AppendNotes(DeclarationBlock& block) const {
+    for (MarkedItem m : marked) block.marked.push_back({m.start - block.first, m.kind});
+    for (UnmovableItem u : unmovable) block.unmovable.push_back({u.start - block.first, u.reason});
+  }
 };
 
 }  // namespace
 
-std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalState state) {
+void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block) {
   // A long block is read in pieces at the same time, each as if it began
   // with an item, as it does unless an item runs over from the piece
   // before; from such a piece on, the lines are read again in turn.
-  const size_t end = last + 1;
+  const size_t first = block.first;
+  const size_t end = block.last + 1;
   const size_t pieces = end - first < parallel::kParallelItems
                             ? 1
                             : (end - first + parallel::kGrain - 1) / parallel::kGrain;
@@ -208,25 +236,27 @@ std::vector<size_t> ReadItems(LineSpan lines, size_t first, size_t last, PascalS
     if (k == 0) scans[k].state = state;
     scans[k].Read(lines, piece_begin(k), piece_end(k));
   });
-  std::vector<size_t> starts;
   bool any_spans = false;
   for (size_t k = 0; k < scans.size(); ++k) {
     ItemScan& scan = scans[k];
     const size_t piece_last = piece_end(k);
-    if (!scan.refusal && scan.item < piece_last && k + 1 < scans.size()) {
+    if (scan.item < piece_last && k + 1 < scans.size()) {
       // An item runs over into the next piece: read on from here in turn.
       scan.Read(lines, piece_last, end);
       scans.resize(k + 1);
     }
-    if (scan.refusal) throw *scan.refusal;
     any_spans = any_spans || !scan.starts.empty();
     if (k + 1 == scans.size() && scan.item < end) {
       throw UnsortableBlock(Unsortable::kRunsPastEnd, scan.item);
     }
   }
-  if (!any_spans) return starts;
-  for (size_t k = 0; k < scans.size(); ++k) scans[k].AppendStarts(piece_begin(k), first, starts);
-  return starts;
+  block.items.clear();
+  block.marked.clear();
+  block.unmovable.clear();
+  for (size_t k = 0; k < scans.size(); ++k) {
+    if (any_spans) scans[k].AppendStarts(piece_begin(k), first, block.items);
+    scans[k].AppendNotes(block);
+  }
 }
 
 }  // namespace quorvel

@@ -10,9 +10,22 @@
 
 namespace quorvel {
 
+// Which items of a block sort together.
+enum class Grouping {
+  // Every item with the rest, whole lines compared, leading blanks included
+  // (the window's rule).
+  kWholeBlock,
+  // The author's groups: blank lines, comments, region markers and the item
+  // right under a comment that is no region marker stay where they are; each
+  // run of items between them sorts on its own, leading blanks and TABs left
+  // out of the comparison.
+  kKeepGroups,
+};
+
 // How a sort run compares lines, where it reads and what it writes.
 struct SortOptions {
   bool natural = false;         // runs of digits compare by their value
+  Grouping grouping = Grouping::kWholeBlock;
   bool keep_line_ends = false;  // lines keep their own ends, and the bytes
                                 // outside the moved lines stay as read
   bool backup = true;           // write the backup before the unit

@@ -61,6 +61,7 @@ SortRun::SortRun(const std::string& file_name, const SortOptions& options, bool 
     : file_name_(ResolvedName(file_name)),
       keep_line_ends_(options.keep_line_ends),
       natural_(options.natural),
+      grouping_(options.grouping),
       env_(options.env ? *options.env : *Env::Default()) {
   try {
     // Held from the read until the unit is replaced, to see another save.
@@ -75,6 +76,7 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
     : file_name_(ResolvedName(file_name)),
       keep_line_ends_(options.keep_line_ends),
       natural_(options.natural),
+      grouping_(options.grouping),
       env_(options.env ? *options.env : *Env::Default()) {
   try {
     unit_ = UnitText(std::move(contents));
@@ -112,7 +114,9 @@ void SortRun::Locate(const SortOptions& options) {
 void SortRun::Sort() {
   if (!found_) return;
   try {
-    order_ = SortBlock(unit_, *std::exchange(found_, std::nullopt), natural_);
+    order_ = SortBlock(unit_, *std::exchange(found_, std::nullopt), natural_, grouping_);
+  } catch (const UnsortableBlock& unsortable) {
+    throw RefuseBlock(file_name_, unsortable.line() + 1, unsortable.reason());
   } catch (const LineTooLongToCollate&) {
     throw LineTooLongToSort(file_name_);
   } catch (const std::bad_alloc&) {

@@ -93,6 +93,7 @@ class SortRun {
   std::string file_name_;
   bool keep_line_ends_;
   bool natural_;
+  Grouping grouping_;
   Env& env_;
   UnitText unit_;
   FileInfo unit_info_;                     // the unit as it was read

@@ -15,8 +15,14 @@ namespace quorvel {
 namespace {
 
 // What the search makes of the lines: "none", "1-4" (first-last), with
-// " items 0 2 3" when some item spans lines, or "refused LINE REASON" (LINE
-// counting from 0).
+// " items 0 2 3" when some item spans lines and " unmovable LINE REASON" for
+// each item that must not move, or "refused LINE REASON" (LINE counting
+// from 0).
+std::string Why(Unsortable reason) {
+  const char* why[] = {"header-open", "past-end", "not-fields", "directive"};
+  return why[static_cast<int>(reason)];
+}
+
 std::string Outcome(std::optional<DeclarationBlock> (*find)(LineSpan),
                     const std::vector<std::string>& lines) {
   std::vector<std::string_view> views(lines.begin(), lines.end());
@@ -31,10 +37,12 @@ std::string Outcome(std::optional<DeclarationBlock> (*find)(LineSpan),
         out += std::to_string(k);
       }
     }
+    for (const UnmovableItem& item : block->unmovable) {
+      out += " unmovable " + std::to_string(block->first + item.start) + " " + Why(item.reason);
+    }
     return out;
   } catch (const UnsortableBlock& e) {
-    const char* why[] = {"header-open", "past-end", "not-fields", "directive"};
-    return "refused " + std::to_string(e.line()) + " " + why[static_cast<int>(e.reason())];
+    return "refused " + std::to_string(e.line()) + " " + Why(e.reason());
   }
 }
 
@@ -117,17 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"SecondClassLineIsNoField",
                  {"  TForm1 = class(TForm)", "    A: TA;", "    B: TB;", "  TForm2 = class(TForm)",
                   "    C: TC;", "  private"},
-                 "refused 3 not-fields"},
+                 "1-4 items 0 1 2 unmovable 3 not-fields"},
         ItemCase{"StatementIsNoField",
                  {"  TForm1 = class(TForm)", "    B: TButton;", "    X := 1;", "  private"},
-                 "refused 2 not-fields"},
+                 "1-2 unmovable 2 not-fields"},
         ItemCase{"TwoFieldsRunTogether",
                  {"  TForm1 = class(TForm)", "    B: TButton", "    A: TButton;", "  private"},
-                 "refused 1 not-fields"},
+                 "1-2 items 0 unmovable 1 not-fields"},
         ItemCase{"DirectiveAfterAField",
                  {"  TForm1 = class(TForm)", "    B: TButton;", "    A: TButton; {$IFDEF X}",
                   "    C: TButton; {$ENDIF}", "  private"},
-                 "refused 2 directive"},
+                 "1-3 unmovable 2 directive unmovable 3 directive"},
         ItemCase{"QuotesAndBracesInStrings",
                  {"  TForm1 = class(TForm)", "    B: TButton; // it's {", "    A: TButton;",
                   "  private"},
@@ -170,7 +178,7 @@ TEST_P(LongItems, AreTheSameWhereverThePiecesEnd) {
   lines.push_back("  private");
   expected += std::to_string(lines.size() - 2);
   if (!c.two_line.empty()) expected += " items" + items;
-  if (c.wrong != 0) expected = "refused " + std::to_string(wrong_line) + " not-fields";
+  if (c.wrong != 0) expected += " unmovable " + std::to_string(wrong_line) + " not-fields";
   EXPECT_EQ(Outcome(FindDeclarationBlock, lines), expected);
 }
 
@@ -263,7 +271,7 @@ TEST(ItemSort, RefusalNamesTheUnitAndTheLine) {
   EXPECT_EQ(message("TForm1 = class(TForm) {\n}\n  B: TButton;\n  A: TButton;\nend;\n"),
             "src/Unit1.pas:1: Cannot sort the declaration block: the class header ends inside "
             "a comment, brackets or a record");
-  EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TButton;\n  X := 1;\nend;\n"),
+  EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TButton;\n  X := 1;\n  A: TButton;\nend;\n"),
             "src/Unit1.pas:3: Cannot sort the declaration block: the declaration that starts "
             "here is not a list of fields");
 }
