@@ -25,8 +25,10 @@ std::string ErrorOf(std::string_view text) {
 TEST(ParseProjectFile, ReadsEveryKey) {
   SortChoices c = ParseProjectFile(
       "# sorting\nform-file = true\nnatural = false\nclass = [\"TFrame\", \"TDataModule\"]\n"
-      "backup = true\ncrlf = false\nexclude = [\"Source/ThirdParty\", \"*_TLB.pas\"]\n",
+      "backup = true\ncrlf = false\nexclude = [\"Source/ThirdParty\", \"*_TLB.pas\"]\n"
+      "sort-whole-block = true\n",
       "quorvel.toml");
+  EXPECT_EQ(c.whole_block, true);
   EXPECT_EQ(c.form_file, true);
   EXPECT_EQ(c.natural, false);
   EXPECT_EQ(c.backup, true);
@@ -139,10 +141,16 @@ TEST(ResolveOptions, CommandLineWinsOverTheProjectFile) {
   EXPECT_THAT(o.ancestors, ElementsAre("TDataModule")) << "replaces the list, adds nothing";
 
   o = ResolveOptions({}, {});
+  EXPECT_EQ(o.grouping, Grouping::kKeepGroups);
   EXPECT_TRUE(o.form_file);
   EXPECT_TRUE(o.keep_line_ends);
   EXPECT_FALSE(o.natural || o.backup);
   EXPECT_TRUE(o.ancestors.empty());
+
+  project.whole_block = true;
+  EXPECT_EQ(ResolveOptions({}, project).grouping, Grouping::kWholeBlock);
+  command_line.whole_block = false;
+  EXPECT_EQ(ResolveOptions(command_line, project).grouping, Grouping::kKeepGroups);
 
   project.backup = true;
   project.crlf = true;

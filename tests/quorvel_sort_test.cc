@@ -504,6 +504,43 @@ TEST_F(QuorvelSortTest, NaturalComparesNumbersByValue) {
             "private\r\n");
 }
 
+// By default a comment and the field under it stay; --sort-whole-block, a
+// project file's sort-whole-block and --like-window sort every line.
+TEST_F(QuorvelSortTest, KeepsTheAuthorsGroupsUnlessToldToSortTheWholeBlock) {
+  const std::string unit = dir_.File("Groups.pas");
+  const std::string grouped =
+      "  TForm1 = class(TForm)\r\n    Zed: TEdit;\r\n    // names\r\n    Name: TEdit;\r\n"
+      "    Beta: TEdit;\r\n      Alpha: TEdit;\r\n  private\r\n";
+  const std::string kept =
+      "  TForm1 = class(TForm)\r\n    Zed: TEdit;\r\n    // names\r\n    Name: TEdit;\r\n"
+      "      Alpha: TEdit;\r\n    Beta: TEdit;\r\n  private\r\n";
+  const std::string whole =
+      "  TForm1 = class(TForm)\r\n      Alpha: TEdit;\r\n    // names\r\n    Beta: TEdit;\r\n"
+      "    Name: TEdit;\r\n    Zed: TEdit;\r\n  private\r\n";
+  struct {
+    std::vector<std::string> args;
+    const char* project_file;  // quorvel.toml, if not null
+    const std::string& sorted;
+  } const cases[] = {
+      {{}, nullptr, kept},
+      {{"--sort-whole-block"}, nullptr, whole},
+      {{"--like-window"}, nullptr, whole},
+      {{}, "sort-whole-block = true\n", whole},
+      {{"--keep-groups"}, "sort-whole-block = true\n", kept},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(unit, grouped);
+    if (c.project_file) WriteBytes(dir_.File("quorvel.toml"), c.project_file);
+    std::vector<std::string> args = c.args;
+    args.push_back(unit);
+    const ProgramResult r = QuorvelSort(args);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(unit), c.sorted) << ::testing::PrintToString(c.args) << c.project_file;
+    std::filesystem::remove(dir_.File("quorvel.toml"));
+    std::filesystem::remove(dir_.File("Groups.BAK"));
+  }
+}
+
 // Standard input in, the sorted unit out, nothing else written.
 struct StdinCase {
   const char* name;
@@ -777,6 +814,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LikeWindowAndAChoiceOfItsOwn",
                   {"--class=TFrame", "--like-window", "Unsorted.pas"},
                   "options '--class' and '--like-window' exclude each other"},
+        UsageCase{"KeepGroupsAndSortWholeBlock",
+                  {"--keep-groups", "--sort-whole-block", "Unsorted.pas"},
+                  "options '--keep-groups' and '--sort-whole-block' exclude each other"},
+        UsageCase{"LikeWindowSettlesTheGrouping",
+                  {"--like-window", "--sort-whole-block", "Unsorted.pas"},
+                  "options '--like-window' and '--sort-whole-block' exclude each other"},
         UsageCase{"QuietAndVerbose",
                   {"-q", "-v", "Unsorted.pas"},
                   "options '-q' and '-v' exclude each other"},
