@@ -121,11 +121,13 @@ std::optional<std::string> Clash(const Given& given) {
   };
   // What --like-window settles itself.
   static constexpr int kSettledByWindow[] = {
-      Id("backup"),     Id("no-backup"), Id("crlf"),         Id("keep-line-ends"), Id("natural"),
-      Id("no-natural"), Id("form-file"), Id("no-form-file"), Id("class"),
-      Id("keep-groups"), Id("sort-whole-block")};
+      Id("backup"),         Id("no-backup"),       Id("crlf"),
+      Id("keep-line-ends"), Id("natural"),         Id("no-natural"),
+      Id("form-file"),      Id("no-form-file"),    Id("class"),
+      Id("keep-groups"),    Id("sort-whole-block")};
   auto find = [&](int id) {
-    return std::find_if(given.begin(), given.end(), [&](const GivenOption& g) { return g.id == id; });
+    return std::find_if(given.begin(), given.end(),
+                        [&](const GivenOption& g) { return g.id == id; });
   };
   auto has = [&](int id) { return find(id) != given.end(); };
   auto error = [&](int a, int b) {
@@ -205,8 +207,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (c == Id("unified")) {
       const std::optional<size_t> n = ContextLines(value);
       if (!n) {
-        return UsageError("option '" + typed + "' takes a number of lines, not '" + std::string(value) +
-                          "'");
+        return UsageError("option '" + typed + "' takes a number of lines, not '" +
+                          std::string(value) + "'");
       }
       options.context = *n;
     } else if (c == Id("quiet")) {
@@ -243,7 +245,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   auto find = [&](int id) {
-    return std::find_if(given.begin(), given.end(), [&](const GivenOption& g) { return g.id == id; });
+    return std::find_if(given.begin(), given.end(),
+                        [&](const GivenOption& g) { return g.id == id; });
   };
   auto has = [&](int id) { return find(id) != given.end(); };
   if (has(Id("help"))) {

@@ -37,9 +37,9 @@ struct SortChoices {
 };
 
 // Parses the text of the project file `name`: the keys natural,
-// sort-whole-block, form-file, backup and crlf (true or false), class (a name or a list of names) and
-// exclude (a glob or a list of globs). Throws Error "Invalid project file
-// NAME: ..." on bad TOML, an unknown key or a value of the wrong type.
+// sort-whole-block, form-file, backup and crlf (true or false), class (a name or a list of names)
+// and exclude (a glob or a list of globs). Throws Error "Invalid project file NAME: ..." on bad
+// TOML, an unknown key or a value of the wrong type.
 SortChoices ParseProjectFile(std::string_view text, const std::string& name);
 
 // The names that mark a project's root folder: the search for a project file

@@ -140,8 +140,9 @@ ItemKind KindOfEmptyItem(std::string_view line) {
   for (std::string_view marker : {"{%region", "{%endregion"}) {
     const std::string_view rest = line.substr(at);
     if (rest.size() >= marker.size() && EqualsLower(rest.substr(0, marker.size()), marker) &&
-        (rest.size() == marker.size() || pascal_detail::kByteClass[static_cast<unsigned char>(
-                                             rest[marker.size()])] != pascal_detail::kName)) {
+        (rest.size() == marker.size() ||
+         pascal_detail::kByteClass[static_cast<unsigned char>(rest[marker.size()])] !=
+             pascal_detail::kName)) {
       return ItemKind::kRegion;
     }
   }

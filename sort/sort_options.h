@@ -24,7 +24,7 @@ enum class Grouping {
 
 // How a sort run compares lines, where it reads and what it writes.
 struct SortOptions {
-  bool natural = false;         // runs of digits compare by their value
+  bool natural = false;  // runs of digits compare by their value
   Grouping grouping = Grouping::kWholeBlock;
   bool keep_line_ends = false;  // lines keep their own ends, and the bytes
                                 // outside the moved lines stay as read

@@ -45,194 +45,193 @@ TEST_P(Groups, StayOrSortAsTheGroupingSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Groups,
-    ::testing::Values(
-        GroupCase{"SectionBannersKeepTheirMenusBelowThem",
-                  "    //=== popStandard ===\n"
-                  "    popStandard: TPopupMenu;\n"
-                  "    miUndo: TMenuItem;\n"
-                  "    miCut: TMenuItem;\n"
-                  "    //=== popRules ===\n"
-                  "    popRules: TPopupMenu;\n"
-                  "    miDelete: TMenuItem;\n"
-                  "    miAdd: TMenuItem;\n",
-                  "    //=== popStandard ===\n"
-                  "    popStandard: TPopupMenu;\n"
-                  "    miCut: TMenuItem;\n"
-                  "    miUndo: TMenuItem;\n"
-                  "    //=== popRules ===\n"
-                  "    popRules: TPopupMenu;\n"
-                  "    miAdd: TMenuItem;\n"
-                  "    miDelete: TMenuItem;\n",
-                  "    //=== popRules ===\n"
-                  "    //=== popStandard ===\n"
-                  "    miAdd: TMenuItem;\n"
-                  "    miCut: TMenuItem;\n"
-                  "    miDelete: TMenuItem;\n"
-                  "    miUndo: TMenuItem;\n"
-                  "    popRules: TPopupMenu;\n"
-                  "    popStandard: TPopupMenu;\n"},
-        GroupCase{"ACommentStaysAboveItsField",
-                  "    Edit2: TEdit;\n"
-                  "    // the user's name\n"
-                  "    NameEdit: TEdit;\n"
-                  "    Button1: TButton;\n",
-                  "    Edit2: TEdit;\n"
-                  "    // the user's name\n"
-                  "    NameEdit: TEdit;\n"
-                  "    Button1: TButton;\n",
-                  "    // the user's name\n"
-                  "    Button1: TButton;\n"
-                  "    Edit2: TEdit;\n"
-                  "    NameEdit: TEdit;\n"},
-        GroupCase{"ADocCommentOverLinesStaysUnderTheHeader",
-                  "    { The main window,\n"
-                  "      with its panel. }\n"
-                  "    Panel1: TPanel;\n"
-                  "    Button2: TButton;\n"
-                  "    Button1: TButton;\n",
-                  "    { The main window,\n"
-                  "      with its panel. }\n"
-                  "    Panel1: TPanel;\n"
-                  "    Button1: TButton;\n"
-                  "    Button2: TButton;\n",
-                  "    { The main window,\n"
-                  "      with its panel. }\n"
-                  "    Button1: TButton;\n"
-                  "    Button2: TButton;\n"
-                  "    Panel1: TPanel;\n"},
-        GroupCase{"BlankLineGroupsSortApart",
-                  "    Label2: TLabel;\n"
-                  "    Label1: TLabel;\n"
-                  "\n"
-                  "    Edit2: TEdit;\n"
-                  "    Edit1: TEdit;\n"
-                  "  \t\n"
-                  "    Alpha: TEdit;\n",
-                  "    Label1: TLabel;\n"
-                  "    Label2: TLabel;\n"
-                  "\n"
-                  "    Edit1: TEdit;\n"
-                  "    Edit2: TEdit;\n"
-                  "  \t\n"
-                  "    Alpha: TEdit;\n",
-                  "\n"
-                  "    Alpha: TEdit;\n"
-                  "    Edit1: TEdit;\n"
-                  "    Edit2: TEdit;\n"
-                  "    Label1: TLabel;\n"
-                  "    Label2: TLabel;\n"
-                  "  \t\n"},
-        // A blank line under a comment is what the comment holds, not the
-        // field below it.
-        GroupCase{"ABlankLineUnderACommentHoldsNothing",
-                  "    // buttons\n"
-                  "\n"
-                  "    OK: TButton;\n"
-                  "    Cancel: TButton;\n",
-                  "    // buttons\n"
-                  "\n"
-                  "    Cancel: TButton;\n"
-                  "    OK: TButton;\n",
-                  "\n"
-                  "    // buttons\n"
-                  "    Cancel: TButton;\n"
-                  "    OK: TButton;\n"},
-        GroupCase{"TwoCommentsHoldTheFieldUnderTheSecond",
-                  "    // one\n"
-                  "    (* two *)\n"
-                  "    Zed: TEdit;\n"
-                  "    Beta: TEdit;\n"
-                  "    Alpha: TEdit;\n",
-                  "    // one\n"
-                  "    (* two *)\n"
-                  "    Zed: TEdit;\n"
-                  "    Alpha: TEdit;\n"
-                  "    Beta: TEdit;\n",
-                  "    (* two *)\n"
-                  "    // one\n"
-                  "    Alpha: TEdit;\n"
-                  "    Beta: TEdit;\n"
-                  "    Zed: TEdit;\n"},
-        GroupCase{"RegionMarkersBoundARunButHoldNothing",
-                  "    Zed: TEdit;\n"
-                  "    {%region Buttons}\n"
-                  "    OKButton: TButton;\n"
-                  "    CancelButton: TButton;\n"
-                  "    {%EndRegion}\n"
-                  "    Beta: TEdit;\n"
-                  "    Alpha: TEdit;\n",
-                  "    Zed: TEdit;\n"
-                  "    {%region Buttons}\n"
-                  "    CancelButton: TButton;\n"
-                  "    OKButton: TButton;\n"
-                  "    {%EndRegion}\n"
-                  "    Alpha: TEdit;\n"
-                  "    Beta: TEdit;\n",
-                  "    {%EndRegion}\n"
-                  "    {%region Buttons}\n"
-                  "    Alpha: TEdit;\n"
-                  "    Beta: TEdit;\n"
-                  "    CancelButton: TButton;\n"
-                  "    OKButton: TButton;\n"
-                  "    Zed: TEdit;\n"},
-        // `{%regions` is no marker, only a comment: the field under it stays.
-        GroupCase{"ACommentThatOnlyLooksLikeAMarkerHolds",
-                  "    {%regions}\n"
-                  "    Zed: TEdit;\n"
-                  "    Alpha: TEdit;\n",
-                  "    {%regions}\n"
-                  "    Zed: TEdit;\n"
-                  "    Alpha: TEdit;\n",
-                  "    {%regions}\n"
-                  "    Alpha: TEdit;\n"
-                  "    Zed: TEdit;\n"},
-        GroupCase{"LeadingBlanksCountOnlyInTheWholeBlock",
-                  "  Zed: TEdit;\n"
-                  "\t\tMid: TEdit;\n"
-                  "      Alpha: TEdit;\n"
-                  "  alpha: TEdit;\n",
-                  "      Alpha: TEdit;\n"
-                  "  alpha: TEdit;\n"
-                  "\t\tMid: TEdit;\n"
-                  "  Zed: TEdit;\n",
-                  "      Alpha: TEdit;\n"
-                  "  alpha: TEdit;\n"
-                  "  Zed: TEdit;\n"
-                  "\t\tMid: TEdit;\n"},
-        // A comment after a field belongs to the field; a field over lines
-        // under a comment stays whole.
-        GroupCase{"CommentsAfterFieldsMoveWithThem",
-                  "    Zed: TEdit; // last\n"
-                  "    Alpha: TEdit; { first\n"
-                  "      of all }\n"
-                  "    // held\n"
-                  "    Chart1:\n"
-                  "      TChart;\n"
-                  "    Beta: TEdit;\n",
-                  "    Alpha: TEdit; { first\n"
-                  "      of all }\n"
-                  "    Zed: TEdit; // last\n"
-                  "    // held\n"
-                  "    Chart1:\n"
-                  "      TChart;\n"
-                  "    Beta: TEdit;\n",
-                  "    // held\n"
-                  "    Alpha: TEdit; { first\n"
-                  "      of all }\n"
-                  "    Beta: TEdit;\n"
-                  "    Chart1:\n"
-                  "      TChart;\n"
-                  "    Zed: TEdit; // last\n"},
-        GroupCase{"ACommentLastHoldsNothingBelowIt",
-                  "    Beta: TEdit;\n"
-                  "    Alpha: TEdit;\n"
-                  "    // the end\n",
-                  "    Alpha: TEdit;\n"
-                  "    Beta: TEdit;\n"
-                  "    // the end\n",
-                  "    // the end\n"
-                  "    Alpha: TEdit;\n"
-                  "    Beta: TEdit;\n"}),
+    ::testing::Values(GroupCase{"SectionBannersKeepTheirMenusBelowThem",
+                                "    //=== popStandard ===\n"
+                                "    popStandard: TPopupMenu;\n"
+                                "    miUndo: TMenuItem;\n"
+                                "    miCut: TMenuItem;\n"
+                                "    //=== popRules ===\n"
+                                "    popRules: TPopupMenu;\n"
+                                "    miDelete: TMenuItem;\n"
+                                "    miAdd: TMenuItem;\n",
+                                "    //=== popStandard ===\n"
+                                "    popStandard: TPopupMenu;\n"
+                                "    miCut: TMenuItem;\n"
+                                "    miUndo: TMenuItem;\n"
+                                "    //=== popRules ===\n"
+                                "    popRules: TPopupMenu;\n"
+                                "    miAdd: TMenuItem;\n"
+                                "    miDelete: TMenuItem;\n",
+                                "    //=== popRules ===\n"
+                                "    //=== popStandard ===\n"
+                                "    miAdd: TMenuItem;\n"
+                                "    miCut: TMenuItem;\n"
+                                "    miDelete: TMenuItem;\n"
+                                "    miUndo: TMenuItem;\n"
+                                "    popRules: TPopupMenu;\n"
+                                "    popStandard: TPopupMenu;\n"},
+                      GroupCase{"ACommentStaysAboveItsField",
+                                "    Edit2: TEdit;\n"
+                                "    // the user's name\n"
+                                "    NameEdit: TEdit;\n"
+                                "    Button1: TButton;\n",
+                                "    Edit2: TEdit;\n"
+                                "    // the user's name\n"
+                                "    NameEdit: TEdit;\n"
+                                "    Button1: TButton;\n",
+                                "    // the user's name\n"
+                                "    Button1: TButton;\n"
+                                "    Edit2: TEdit;\n"
+                                "    NameEdit: TEdit;\n"},
+                      GroupCase{"ADocCommentOverLinesStaysUnderTheHeader",
+                                "    { The main window,\n"
+                                "      with its panel. }\n"
+                                "    Panel1: TPanel;\n"
+                                "    Button2: TButton;\n"
+                                "    Button1: TButton;\n",
+                                "    { The main window,\n"
+                                "      with its panel. }\n"
+                                "    Panel1: TPanel;\n"
+                                "    Button1: TButton;\n"
+                                "    Button2: TButton;\n",
+                                "    { The main window,\n"
+                                "      with its panel. }\n"
+                                "    Button1: TButton;\n"
+                                "    Button2: TButton;\n"
+                                "    Panel1: TPanel;\n"},
+                      GroupCase{"BlankLineGroupsSortApart",
+                                "    Label2: TLabel;\n"
+                                "    Label1: TLabel;\n"
+                                "\n"
+                                "    Edit2: TEdit;\n"
+                                "    Edit1: TEdit;\n"
+                                "  \t\n"
+                                "    Alpha: TEdit;\n",
+                                "    Label1: TLabel;\n"
+                                "    Label2: TLabel;\n"
+                                "\n"
+                                "    Edit1: TEdit;\n"
+                                "    Edit2: TEdit;\n"
+                                "  \t\n"
+                                "    Alpha: TEdit;\n",
+                                "\n"
+                                "    Alpha: TEdit;\n"
+                                "    Edit1: TEdit;\n"
+                                "    Edit2: TEdit;\n"
+                                "    Label1: TLabel;\n"
+                                "    Label2: TLabel;\n"
+                                "  \t\n"},
+                      // A blank line under a comment is what the comment holds, not the
+                      // field below it.
+                      GroupCase{"ABlankLineUnderACommentHoldsNothing",
+                                "    // buttons\n"
+                                "\n"
+                                "    OK: TButton;\n"
+                                "    Cancel: TButton;\n",
+                                "    // buttons\n"
+                                "\n"
+                                "    Cancel: TButton;\n"
+                                "    OK: TButton;\n",
+                                "\n"
+                                "    // buttons\n"
+                                "    Cancel: TButton;\n"
+                                "    OK: TButton;\n"},
+                      GroupCase{"TwoCommentsHoldTheFieldUnderTheSecond",
+                                "    // one\n"
+                                "    (* two *)\n"
+                                "    Zed: TEdit;\n"
+                                "    Beta: TEdit;\n"
+                                "    Alpha: TEdit;\n",
+                                "    // one\n"
+                                "    (* two *)\n"
+                                "    Zed: TEdit;\n"
+                                "    Alpha: TEdit;\n"
+                                "    Beta: TEdit;\n",
+                                "    (* two *)\n"
+                                "    // one\n"
+                                "    Alpha: TEdit;\n"
+                                "    Beta: TEdit;\n"
+                                "    Zed: TEdit;\n"},
+                      GroupCase{"RegionMarkersBoundARunButHoldNothing",
+                                "    Zed: TEdit;\n"
+                                "    {%region Buttons}\n"
+                                "    OKButton: TButton;\n"
+                                "    CancelButton: TButton;\n"
+                                "    {%EndRegion}\n"
+                                "    Beta: TEdit;\n"
+                                "    Alpha: TEdit;\n",
+                                "    Zed: TEdit;\n"
+                                "    {%region Buttons}\n"
+                                "    CancelButton: TButton;\n"
+                                "    OKButton: TButton;\n"
+                                "    {%EndRegion}\n"
+                                "    Alpha: TEdit;\n"
+                                "    Beta: TEdit;\n",
+                                "    {%EndRegion}\n"
+                                "    {%region Buttons}\n"
+                                "    Alpha: TEdit;\n"
+                                "    Beta: TEdit;\n"
+                                "    CancelButton: TButton;\n"
+                                "    OKButton: TButton;\n"
+                                "    Zed: TEdit;\n"},
+                      // `{%regions` is no marker, only a comment: the field under it stays.
+                      GroupCase{"ACommentThatOnlyLooksLikeAMarkerHolds",
+                                "    {%regions}\n"
+                                "    Zed: TEdit;\n"
+                                "    Alpha: TEdit;\n",
+                                "    {%regions}\n"
+                                "    Zed: TEdit;\n"
+                                "    Alpha: TEdit;\n",
+                                "    {%regions}\n"
+                                "    Alpha: TEdit;\n"
+                                "    Zed: TEdit;\n"},
+                      GroupCase{"LeadingBlanksCountOnlyInTheWholeBlock",
+                                "  Zed: TEdit;\n"
+                                "\t\tMid: TEdit;\n"
+                                "      Alpha: TEdit;\n"
+                                "  alpha: TEdit;\n",
+                                "      Alpha: TEdit;\n"
+                                "  alpha: TEdit;\n"
+                                "\t\tMid: TEdit;\n"
+                                "  Zed: TEdit;\n",
+                                "      Alpha: TEdit;\n"
+                                "  alpha: TEdit;\n"
+                                "  Zed: TEdit;\n"
+                                "\t\tMid: TEdit;\n"},
+                      // A comment after a field belongs to the field; a field over lines
+                      // under a comment stays whole.
+                      GroupCase{"CommentsAfterFieldsMoveWithThem",
+                                "    Zed: TEdit; // last\n"
+                                "    Alpha: TEdit; { first\n"
+                                "      of all }\n"
+                                "    // held\n"
+                                "    Chart1:\n"
+                                "      TChart;\n"
+                                "    Beta: TEdit;\n",
+                                "    Alpha: TEdit; { first\n"
+                                "      of all }\n"
+                                "    Zed: TEdit; // last\n"
+                                "    // held\n"
+                                "    Chart1:\n"
+                                "      TChart;\n"
+                                "    Beta: TEdit;\n",
+                                "    // held\n"
+                                "    Alpha: TEdit; { first\n"
+                                "      of all }\n"
+                                "    Beta: TEdit;\n"
+                                "    Chart1:\n"
+                                "      TChart;\n"
+                                "    Zed: TEdit; // last\n"},
+                      GroupCase{"ACommentLastHoldsNothingBelowIt",
+                                "    Beta: TEdit;\n"
+                                "    Alpha: TEdit;\n"
+                                "    // the end\n",
+                                "    Alpha: TEdit;\n"
+                                "    Beta: TEdit;\n"
+                                "    // the end\n",
+                                "    // the end\n"
+                                "    Alpha: TEdit;\n"
+                                "    Beta: TEdit;\n"}),
     testing::CaseName());
 
 // Refusals of items that are no fields, or hold a directive, come only from
@@ -277,8 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "    Zed: TEdit;\n    Get: function(A: Integer): Integer;\n\n    Alpha: TEdit;\n",
                  Grouping::kKeepGroups, kNotFields},
         // Nothing moves the directive's line, but a field would pass it.
-        MoveCase{"PassedByAnother",
-                 "    Zed: TEdit;\n    Mid: TEdit; {$R+}\n    Alpha: TEdit;\n",
+        MoveCase{"PassedByAnother", "    Zed: TEdit;\n    Mid: TEdit; {$R+}\n    Alpha: TEdit;\n",
                  Grouping::kWholeBlock, kDirective},
         MoveCase{"DirectivesInPlace",
                  "    Alpha: TEdit; {$IFDEF X}\n    Beta: TEdit; {$ENDIF}\n    Gamma: TEdit;\n",
