@@ -32,11 +32,23 @@ unit() {
 in_neovim() {
   (cd "$scratch" && timeout 60 nvim --headless --clean -u init.lua "$1" -c write -c 'qall!' 2>&1)
 }
+# in_emacs MODE FILE [LINE COLUMN]: opens FILE in MODE-mode (pascal-mode is
+# the one Emacs picks for .pas), puts point at LINE and COLUMN, saves, which
+# sorts through the README's hook, and prints where point is then.
 in_emacs() {
-  (cd "$scratch" && timeout 60 emacs --batch -Q -l init.el \
-    --eval "(progn (find-file \"$1\") (quorvel-sort-buffer) (save-buffer))" 2>&1)
+  local mode=$1 file=$2 line=${3:-1} column=${4:-0} choose=
+  [ "$mode" = pascal ] || choose="($mode-mode)"
+  (cd "$scratch" && timeout 60 emacs --batch -Q -l init.el --eval "(progn
+    (find-file \"$file\") $choose
+    (unless (eq major-mode '$mode-mode) (error \"%s is in %s\" \"$file\" major-mode))
+    (goto-char (point-min)) (forward-line $((line - 1))) (forward-char $column)
+    (set-buffer-modified-p t) (save-buffer)
+    (princ (format \"point %d:%d\n\" (line-number-at-pos) (current-column))))" 2>&1)
 }
-for editor in in_neovim in_emacs; do
+in_emacs_pascal() { in_emacs pascal "$@"; }
+in_emacs_opascal() { in_emacs opascal "$@"; }
+
+for editor in in_neovim in_emacs_pascal in_emacs_opascal; do
   for end in '\r\n' '\n'; do
     unit Unit1.pas "$end" Edit1 Button1 Label1
     unit expected "$end" Button1 Edit1 Label1
@@ -60,5 +72,17 @@ for editor in in_neovim in_emacs; do
   cmp -s "$scratch/Unit1.pas" "$scratch/expected" || fail "$editor changed a unit it could not sort"
   grep -q "Unit1.pas:5: Cannot sort the declaration block: the declaration that starts here runs past the end of the block\." <<<"$out" ||
     fail "$editor showed no error:"$'\n'"$out"
+done
+
+# Point stays on its text: LINE:COLUMN before the save, then where that text
+# is after it. The block E D C B A (lines 4 to 8) becomes A B C D E; line 12
+# is the empty one after the last line end.
+for mode in pascal opascal; do
+  for case in 4:6=8:6 7:4=5:4 6:0=6:0 8:15=4:15 11:2=11:2 12:0=12:0; do
+    unit Unit1.pas '\n' E D C B A
+    from=${case%=*} to=${case#*=}
+    out=$(in_emacs $mode Unit1.pas "${from%:*}" "${from#*:}")
+    grep -qx "point $to" <<<"$out" || fail "Emacs in $mode-mode moved point from $from to:"$'\n'"$out"
+  done
 done
 echo "ok"
