@@ -37,10 +37,13 @@ tsan_tests = cmake -S . -B $(TSAN_BUILD) -G Ninja -DQUORVEL_TSAN=ON -DQUORVEL_BU
 WINDOWS_BUILD ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
 # $(call windows_build,FLAGS) installs what it needs, builds ICU once, then
-# configures $(WINDOWS_BUILD) with FLAGS and builds it.
+# configures $(WINDOWS_BUILD) with FLAGS and builds it. The toolchain is
+# given on the first configure only: the cache keeps it, and CMake warns on
+# every later run that it went unused.
+windows_toolchain = $(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,--toolchain cmake/mingw-w64-x86_64.cmake)
 windows_build = scripts/install-deps $(DEPS_WINDOWS) && \
   JOBS=$(JOBS) scripts/build-icu-windows $(WINDOWS_BUILD)/icu && \
-  cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+  cmake -S . -B $(WINDOWS_BUILD) -G Ninja $(windows_toolchain) \
     -DQUORVEL_ICU_ROOT=$(abspath $(WINDOWS_BUILD))/icu/install -DQUORVEL_BUILD_UI=ON \
     -DQUORVEL_WERROR=$(WERROR) $(1) $(WINDOWS_CMAKE_FLAGS) >/dev/null && \
   cmake --build $(WINDOWS_BUILD) -j $(JOBS)
