@@ -112,8 +112,10 @@ fuzz:
 	@scripts/install-deps $(DEPS_FUZZ)
 	@scripts/fuzz
 
-# Sorts Debian's Lazarus sources with their form files and builds the IDE
-# from them: it must build. Too long for `make test`.
+# Sorts a copy of Debian's Lazarus sources with their form files and builds
+# the IDE from it, and builds the packages and projects of its examples and
+# components before and after the sort: what built before must build after.
+# Too long for `make test`.
 oracle: build
 	@scripts/install-deps $(DEPS_ORACLE)
 	@QUORVEL_SORT=$(BUILD)/cli/quorvel-sort scripts/oracle
