@@ -17,7 +17,8 @@ TempFile::TempFile(Env& files, const std::string& target_name, const AtomicWrite
       dir(FolderOf(target)),
       mode(how.mode & 07777),
       unchanged(how.unchanged),
-      hold(how.hold) {}
+      hold(how.hold),
+      attributes_of(how.attributes_of) {}
 
 TempFile::TempFile(TempFile&& other) noexcept
     : env(other.env),
@@ -27,6 +28,7 @@ TempFile::TempFile(TempFile&& other) noexcept
       mode(other.mode),
       unchanged(std::move(other.unchanged)),
       hold(other.hold),
+      attributes_of(std::move(other.attributes_of)),
       path(std::exchange(other.path, {})) {}
 
 void TempFile::Remove() {
@@ -65,6 +67,13 @@ FilledFile PreparedFile::Fill(const std::function<Status(WritableFile&)>& produc
     if (status.ok()) {
       if (Status set = file->SetMode(temp.mode); !set.ok())
         throw CannotCreateFile(temp.name, set.reason());
+      // Fail closed: an ACL not kept must not let anyone read or write more.
+      if (temp.attributes_of && file->GrantsMoreThan(*temp.attributes_of)) {
+        // The unit gone, or swapped for a link, cannot be compared with.
+        const std::optional<FileInfo> source = temp.env->Stat(*temp.attributes_of, Links::kFollow);
+        if (!source || !source->regular) throw FileChanged(*temp.attributes_of);
+        throw WouldWidenAccess(temp.name);
+      }
       status = file->Sync();
     }
   } catch (...) {

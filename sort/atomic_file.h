@@ -62,6 +62,7 @@ class TempFile {
   unsigned mode;
   std::optional<FileInfo> unchanged;
   FileHold* hold;
+  std::optional<std::string> attributes_of;
   std::string path;  // the temporary file's; empty once renamed or removed
 };
 
@@ -82,7 +83,9 @@ class PreparedFile {
 
   // Gives the file what `produce` appends and `how`'s mode, and syncs and
   // closes it; consumes this. Throws CannotCreateFile(name) when the mode
-  // cannot be set; StreamWriteError() when `produce`, sync or close fails;
+  // cannot be set; WouldWidenAccess(name) when, with `how.attributes_of`, its
+  // mode and ACL may grant more than that file's (WritableFile::
+  // GrantsMoreThan); StreamWriteError() when `produce`, sync or close fails;
   // each with the system's reason. What `produce` throws passes through.
   // The temporary file is then gone.
   FilledFile Fill(const std::function<Status(WritableFile&)>& produce) &&;

@@ -96,6 +96,15 @@ class WritableFile {
     (void)source;
     return {};
   }
+  // True when the file's permission bits and ACL, as they are now, may let
+  // some user do more with it than those of the file `source` let anyone but
+  // its owner do (an ACL that could not be kept, and the folder's default
+  // ACL then applies), or when `source`'s cannot be read. False where the
+  // platform has no such bits.
+  virtual bool GrantsMoreThan(const std::string& source) {
+    (void)source;
+    return false;
+  }
 };
 
 // A hold on a file from the moment it is read until it is replaced (see
@@ -110,11 +119,15 @@ class FileHold {
   // False once another program may have opened the file for writing since
   // it was read; true where the hold cannot tell (see Env::ReadAndHold).
   virtual bool Intact() = 0;
-  // Lets go of the file, as its destructor would; the hold stays Intact()
-  // as it was. Called before the file is replaced where the hold would stop
-  // that (Windows).
+  // Lets go of the file; the hold stays Intact() as it was, and keeps the
+  // run's turn (see Env::ReadAndHold) until it goes. Called before the file
+  // is replaced where the hold would stop that (Windows).
   virtual void Release() = 0;
 };
+
+// The code of ReadAndHold's failure when another program has the file open
+// for writing at the read: no errno, nor a Windows error.
+inline constexpr int kOpenForWritingCode = -1;
 
 // What an entry of a directory is, as its listing tells.
 enum class EntryKind {
@@ -190,6 +203,13 @@ class Env {
   // the run to let go, microseconds) or refused (Windows: the file stays
   // open without write or delete sharing, so another program's save fails
   // with a sharing violation). The default takes no hold.
+  // On POSIX the hold also has the run's turn: holds on files of one folder
+  // are had one at a time, across processes and threads (an exclusive flock
+  // on a handle of the folder, which outlives any replace and leaves no file;
+  // taken before the lease, waited for up to 30 s, and done without where
+  // the file system has no such locks). The read fails with the code
+  // kOpenForWritingCode where the lease shows the file open for writing in
+  // another program.
   virtual Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
                              std::unique_ptr<FileHold>* hold) {
     hold->reset();

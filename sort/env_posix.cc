@@ -4,7 +4,9 @@
 #include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <system_error>
 #include <vector>
 
 #include "sort/env.h"
+#include "sort/folder_turn_posix.h"
 #include "sort/interrupt_cleanup_posix.h"
 #include "sort/large_array.h"
 #include "sort/path_components.h"
@@ -229,6 +233,102 @@ extern "C" int CopyAttribute(const char* name, error_context* context) {
   return 1;
 }
 
+// The ACL of the open file `fd`, or one made from its permission bits; null
+// when neither can be had. Free with acl_free.
+acl_t AclOf(int fd) {
+  acl_t acl = ::acl_get_fd(fd);
+  struct stat st;
+  if (acl == nullptr && ::fstat(fd, &st) == 0) acl = ::acl_from_mode(st.st_mode);
+  return acl;
+}
+
+// What an ACL lets each class of user do, as bits (4 read, 2 write, 1
+// execute), the mask applied.
+struct Grants {
+  unsigned owner = 0;
+  unsigned group_obj = 0;
+  unsigned other = 0;
+  std::map<id_t, unsigned> users;   // named users
+  std::map<id_t, unsigned> groups;  // named groups
+
+  explicit Grants(acl_t acl) {
+    unsigned mask = 7;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+      acl_tag_t tag;
+      if (::acl_get_tag_type(entry, &tag) != 0) continue;
+      const unsigned bits = Bits(entry);
+      switch (tag) {
+        case ACL_USER_OBJ:
+          owner = bits;
+          break;
+        case ACL_GROUP_OBJ:
+          group_obj = bits;
+          break;
+        case ACL_OTHER:
+          other = bits;
+          break;
+        case ACL_MASK:
+          mask = bits;
+          break;
+        case ACL_USER:
+        case ACL_GROUP:
+          if (void* id = ::acl_get_qualifier(entry)) {
+            (tag == ACL_USER ? users : groups)[*static_cast<id_t*>(id)] = bits;
+            ::acl_free(id);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    group_obj &= mask;
+    for (auto& [id, bits] : users) bits &= mask;
+    for (auto& [id, bits] : groups) bits &= mask;
+  }
+
+  // The least that anyone but the owner and the named users gets.
+  unsigned Least() const {
+    unsigned least = other & group_obj;
+    for (const auto& [id, bits] : users) least &= bits;
+    for (const auto& [id, bits] : groups) least &= bits;
+    return least;
+  }
+
+  static unsigned Bits(acl_entry_t entry) {
+    acl_permset_t set;
+    if (::acl_get_permset(entry, &set) != 0) return 7;
+    return (::acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) |
+           (::acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
+           (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
+  }
+};
+
+// True when `now` may let some user do more than `was` lets them. A user
+// whom `was` did not name may have had its least (Least), and a user it
+// named but `now` does not, what it named; the owner (perhaps changed) is
+// compared with the owner, the owning group with the owning group.
+bool Widens(const Grants& now, const Grants& was) {
+  auto exceeds = [](unsigned bits, unsigned bound) { return (bits & ~bound) != 0; };
+  const unsigned least = was.Least();
+  unsigned unnamed = 7;  // what users named only before got
+  for (const auto& [id, bits] : was.users) {
+    if (!now.users.contains(id)) unnamed &= bits;
+  }
+  if (exceeds(now.owner, was.owner) || exceeds(now.other, least & unnamed)) return true;
+  if (exceeds(now.group_obj, was.group_obj & unnamed)) return true;
+  for (const auto& [id, bits] : now.users) {
+    const auto named = was.users.find(id);
+    if (exceeds(bits, named != was.users.end() ? named->second : least)) return true;
+  }
+  for (const auto& [id, bits] : now.groups) {
+    const auto named = was.groups.find(id);
+    if (exceeds(bits, (named != was.groups.end() ? named->second : least) & unnamed)) return true;
+  }
+  return false;
+}
+
 // Opens a file to read its attributes, as the Env that made a file names it.
 using SourceOpener = std::function<int(const std::string& name)>;
 
@@ -287,16 +387,32 @@ class PosixWritableFile final : public WritableFile {
     return copy.unkept;
   }
 
+  bool GrantsMoreThan(const std::string& source) override {
+    Descriptor from(open_source_(source));
+    if (from.get() < 0) return true;
+    acl_t was = AclOf(from.get());
+    acl_t now = AclOf(fd_);
+    const bool wider = was == nullptr || now == nullptr ||
+                       (::acl_cmp(now, was) != 0 && Widens(Grants(now), Grants(was)));
+    if (was) ::acl_free(was);
+    if (now) ::acl_free(now);
+    return wider;
+  }
+
  private:
   int fd_;
   SourceOpener open_source_;
 };
 
-// A file read and held open, leased where a lease was to be had.
+// A file read and held open, leased where a lease was to be had, with the
+// turn of its folder (-1: none).
 class PosixFileHold final : public FileHold {
  public:
-  PosixFileHold(int fd, bool leased) : fd_(fd), leased_(leased) {}
-  ~PosixFileHold() override { Release(); }
+  PosixFileHold(int fd, bool leased, int turn) : fd_(fd), leased_(leased), turn_(turn) {}
+  ~PosixFileHold() override {
+    Release();
+    if (turn_ >= 0) ::close(turn_);
+  }
 
   bool Intact() override {
     if (fd_ >= 0 && leased_) intact_ = ReadLeaseIntact(fd_);
@@ -314,8 +430,16 @@ class PosixFileHold final : public FileHold {
  private:
   int fd_;
   bool leased_;
+  int turn_;
   bool intact_ = true;
 };
+
+// True when the folder `dir` (a handle) is append-only: a file made there
+// could be neither renamed nor removed.
+bool IsAppendOnly(int dir) {
+  int flags = 0;
+  return ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
 
 class PosixEnv final : public Env {
  public:
@@ -344,20 +468,40 @@ class PosixEnv final : public Env {
   Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
                      std::unique_ptr<FileHold>* hold) override {
     hold->reset();
+    // The turn first: another run's temporary or in-place write must not
+    // look like another program's.
+    const At at = Where(name);
+    const int turn =
+        at.follow
+            ? TakeFolderTurn(AT_FDCWD, FolderOf(ResolveLinks(name), PathStyle::kPosix).c_str())
+            : TakeFolderTurn(folder_fd_, "");
     const int fd = OpenToRead(name);
-    if (fd < 0) return OpenStatus(errno, Where(name).follow);
+    if (fd < 0) {
+      const int error = errno;
+      if (turn >= 0) ::close(turn);
+      return OpenStatus(error, at.follow);
+    }
     // The lease before the read: a write after it breaks the lease.
     struct stat st;
     bool leased = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       // EAGAIN: another program has it open for writing, mostly while it
-      // saves; wait for that, up to 20 ms, as a save then may go unseen.
+      // saves; wait for that, up to 20 ms, then refuse: its writes after the
+      // read would be lost.
+      bool written = false;
       for (int attempt = 0; attempt < 20; ++attempt) {
-        if ((leased = TakeReadLease(fd)) || errno != EAGAIN) break;
+        leased = TakeReadLease(fd);
+        written = !leased && errno == EAGAIN;
+        if (!written) break;
         ::usleep(1000);
       }
+      if (written) {
+        ::close(fd);
+        if (turn >= 0) ::close(turn);
+        return Status::Failure({kOpenForWritingCode, "Open for writing in another program"});
+      }
     }
-    auto held = std::make_unique<PosixFileHold>(fd, leased);
+    auto held = std::make_unique<PosixFileHold>(fd, leased, turn);
     Status status = ReadOpen(fd, name, contents, info);
     if (status.ok()) *hold = std::move(held);
     return status;
@@ -410,6 +554,16 @@ class PosixEnv final : public Env {
     std::string pattern = dir.empty() ? std::string(".") : dir;
     if (pattern.back() != '/') pattern += '/';
     pattern += prefix;
+    // A file made in an append-only folder could never go again.
+    {
+      Descriptor opened(InFolder(dir) ? -1 : Retry([&] {
+        return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      }));
+      const int folder = InFolder(dir) ? folder_fd_ : opened.get();
+      if (folder >= 0 && IsAppendOnly(folder)) {
+        return Status::Failure({EPERM, "Its folder is append-only"});
+      }
+    }
     // No interruption between creating the file and registering it.
     InterruptsBlocked blocked;
     int fd = -1;
@@ -460,12 +614,16 @@ class PosixEnv final : public Env {
     const At a = Where(from), b = Where(to);
     const NameAt source{a.dir, a.name.c_str()}, target{b.dir, b.name.c_str()};
     int error = 0;
+    std::string kept;  // the unit as read, where a rewrite could not put it back
+    // Sets error to the rewrite's, or 0; true when it went ahead.
     auto in_place = [&] {
       if (hold) hold->Release();  // the write would break it
       bool changed = false;
-      if (RewriteInPlace(source, target, expected, &changed) != 0) return false;
-      *replaced = !changed;
-      return true;
+      error = RewriteInPlace(source, target, expected, &changed, &kept);
+      // Not even to be opened (a link, a file not ours to write): not permitted.
+      if (error == ELOOP || error == EACCES) error = EPERM;
+      if (error == 0) *replaced = !changed;
+      return error == 0;
     };
     if (!expected) {
       if (::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) == 0) {
@@ -474,7 +632,7 @@ class PosixEnv final : public Env {
       }
       error = errno;
       // A file of another user in a sticky folder cannot be replaced.
-      if (error == EPERM && in_place()) error = 0;
+      if (error == EPERM) in_place();
     } else if (hold && !hold->Intact()) {
       // Written since it was read.
     } else {
@@ -491,7 +649,7 @@ class PosixEnv final : public Env {
         case Exchange::kFailed:
           error = errno;
           if (error == ENOENT) error = 0;  // the unit is gone: changed
-          if (error == EPERM && in_place()) error = 0;
+          if (error == EPERM) in_place();
           break;
         case Exchange::kUnsupported: {
           // Check, then rename: a save in between is lost.
@@ -502,12 +660,18 @@ class PosixEnv final : public Env {
             return {};
           }
           error = errno;
-          if (error == EPERM && in_place()) error = 0;
+          if (error == EPERM) in_place();
           break;
         }
       }
     }
     (void)::unlinkat(a.dir, a.name.c_str(), 0);
+    if (!kept.empty()) {
+      const std::string copy = FolderOf(to, PathStyle::kPosix) + "/" +
+                               kept.substr(LastComponentStart(kept, PathStyle::kPosix));
+      return Status::Failure({error, std::generic_category().message(error) + "; " + to +
+                                         " is torn, and the text as read is in " + copy});
+    }
     return error == 0 ? Status() : ErrnoStatus(error);
   }
 

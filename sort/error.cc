@@ -41,6 +41,15 @@ Error HasOtherHardLinks(std::string_view name) {
   return Error("Cannot replace " + std::string(name) + ", which has other hard links");
 }
 
+Error OpenForWriting(std::string_view name) {
+  return Error(std::string(name) + " is open for writing in another program");
+}
+
+Error WouldWidenAccess(std::string_view name) {
+  return Error("Cannot write " + std::string(name) +
+               " without granting more access than the unit did");
+}
+
 Error LineTooLongToSort(std::string_view name) {
   return WithName("Line too long to sort in ", name);
 }

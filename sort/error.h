@@ -46,6 +46,11 @@ Error FileChanged(std::string_view name);
 Error HasOtherHardLinks(std::string_view name);
 // A line is longer than the collation can take.
 Error LineTooLongToSort(std::string_view name);
+// Another program has the unit open for writing as the run reads it.
+Error OpenForWriting(std::string_view name);
+// A new file's permission bits or ACL would let someone do more with the
+// unit's text than the unit as read did (its ACL could not be kept).
+Error WouldWidenAccess(std::string_view name);
 // The run ran out of memory (std::bad_alloc) while it read, sorted or wrote.
 Error OutOfMemory(std::string_view name);
 

@@ -8,7 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "sort/atomic_file.h"
 
 namespace quorvel {
 namespace {
@@ -51,11 +56,50 @@ constexpr int kRoundsBack = 64;
 
 // Closes a descriptor when it goes.
 struct Closer {
-  int fd;
+  int fd = -1;
   ~Closer() {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// Six random letters, as mkostemp would choose.
+std::string RandomLetters() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+  std::string letters;
+  for (int k = 0; k < 6; ++k) letters += kLetters[letter(random)];
+  return letters;
+}
+
+// Appends all of `in` from its start to `out`, by read and write: never by
+// copy_file_range, which may share the blocks instead of copying them.
+// Returns 0 or an errno.
+int CopyAll(int in, int out) {
+  std::vector<char> buffer(1 << 20);
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += w;
+    }
+    at += n;
+  }
+}
+
+// Writes what `in` holds over `out`, cut to nothing, from its start, and
+// syncs it. Returns 0 or an errno.
+int WriteOver(int in, int out) {
+  if (::lseek(out, 0, SEEK_SET) != 0) return errno;
+  if (int error = CopyAll(in, out); error != 0) return error;
+  return ::fsync(out) == 0 ? 0 : errno;
+}
 
 }  // namespace
 
@@ -89,40 +133,68 @@ Exchange ExchangeAndCheck(NameAt from, NameAt to, const FileInfo& expected,
   return Exchange::kStranded;
 }
 
-int RewriteInPlace(NameAt from, NameAt to, const FileInfo* expected, bool* changed) {
+int RewriteInPlace(NameAt from, NameAt to, const FileInfo* expected, bool* changed,
+                   std::string* kept) {
   *changed = false;
-  Closer out{::openat(to.dir, to.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  kept->clear();
+  // Read and write: the text as read is copied from the file itself.
+  Closer out{::openat(to.dir, to.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (out.fd < 0) return errno;
   struct stat st;
   if (::fstat(out.fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EPERM;
-  if (expected) {
-    Version now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_nlink};
-    if (!IsExpected(now, *expected)) {
-      *changed = true;
-      return 0;
-    }
+  const Version read{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_nlink};
+  if (expected && !IsExpected(read, *expected)) {
+    *changed = true;
+    return 0;
   }
   Closer in{::openat(from.dir, from.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
   if (in.fd < 0) return errno;
-  std::vector<char> buffer(1 << 20);
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::pwrite(out.fd, buffer.data() + done, static_cast<size_t>(n - done), at);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return w < 0 ? errno : EIO;
-      done += w;
-      at += w;
-    }
+
+  // The copy of `to` as read, durable before `to` is touched.
+  const std::string_view path = to.name;
+  const std::string folder(path.substr(0, path.rfind('/') + 1));
+  std::string copy_name;
+  Closer copy{-1};
+  for (int attempt = 0; attempt < 100 && copy.fd < 0; ++attempt) {
+    copy_name = folder + std::string(kTempFilePrefix) + RandomLetters();
+    copy.fd = ::openat(to.dir, copy_name.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (copy.fd < 0 && errno != EEXIST) break;
   }
-  if (::ftruncate(out.fd, at) != 0) return errno;
-  if (::fsync(out.fd) != 0) return errno;
-  return 0;
+  if (copy.fd < 0) return errno;
+  auto drop_copy = [&] { (void)::unlinkat(to.dir, copy_name.c_str(), 0); };
+  int error = CopyAll(out.fd, copy.fd);
+  if (error == 0 && ::fsync(copy.fd) != 0) error = errno;
+  if (error == 0) {
+    Closer dir{::openat(to.dir, folder.empty() ? "." : folder.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0 || (::fsync(dir.fd) != 0 && errno != EINVAL)) error = errno;
+  }
+  if (error == 0 && ::fstat(out.fd, &st) != 0) error = errno;
+  if (error != 0) {
+    drop_copy();
+    return error;
+  }
+  // Written meanwhile: the copy may be torn, and the write is another's.
+  if (!Same({st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_nlink}, read)) {
+    drop_copy();
+    *changed = true;
+    return 0;
+  }
+
+  if (::ftruncate(out.fd, 0) != 0) {
+    error = errno;
+    drop_copy();
+    return error;
+  }
+  error = WriteOver(in.fd, out.fd);
+  if (error != 0 && (::ftruncate(out.fd, 0) != 0 || WriteOver(copy.fd, out.fd) != 0)) {
+    *kept = copy_name;
+    return error;
+  }
+  drop_copy();
+  return error;
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 // directory it listed and the entry's name.
 
 #include <functional>
+#include <string>
 
 #include "sort/env.h"
 
@@ -38,8 +39,16 @@ Exchange ExchangeAndCheck(NameAt from, NameAt to, const FileInfo& expected,
 // written but not replaced (another user's file in a sticky folder). Links at
 // `to` are not followed. With `expected`, first checks that `to` is still
 // that file (Unchanged) and sets *changed, writing nothing, when not.
-// Returns 0, or an errno (nothing written when it comes before the first
-// write). Not atomic: an interruption or a crash mid-way leaves `to` torn.
-int RewriteInPlace(NameAt from, NameAt to, const FileInfo* expected, bool* changed);
+// `to` as read is first copied to a new file beside it (kTempFilePrefix and
+// six characters) and synced with its folder; then `to` is cut to nothing,
+// so a copy-on-write file system frees its blocks before the new text needs
+// them, written and synced. A failure writes the copy back. Returns 0, or an
+// errno with `to` as it was; when even the copy could not be written back,
+// `to` is torn, the copy stays and *kept is its name (relative to to.dir).
+// Registers nothing for removal on a signal: the copy outlives any end of the
+// process that could leave `to` torn, which is why the caller blocks the
+// signals it can (InterruptsBlocked) around the call.
+int RewriteInPlace(NameAt from, NameAt to, const FileInfo* expected, bool* changed,
+                   std::string* kept);
 
 }  // namespace quorvel

@@ -21,13 +21,15 @@ namespace {
 
 // The unit `name` as read through `env`, with what the open file said of
 // itself in *info; with `hold`, read through Env::ReadAndHold, its hold in
-// *hold. Throws CannotOpenFile(name) when it cannot be read, FileChanged(name)
-// when it grew or shrank while it was read.
+// *hold. Throws CannotOpenFile(name) when it cannot be read, OpenForWriting(name)
+// when the hold finds another program writing it, FileChanged(name) when it
+// grew or shrank while it was read.
 UnitText ReadUnit(Env& env, const std::string& name, FileInfo* info,
                   std::unique_ptr<FileHold>* hold) {
   std::string bytes;
   Status status =
       hold ? env.ReadAndHold(name, &bytes, info, hold) : env.ReadFile(name, &bytes, info);
+  if (!status.ok() && status.reason()->code == kOpenForWritingCode) throw OpenForWriting(name);
   if (!status.ok()) throw CannotOpenFile(name, status.reason());
   if (bytes.size() != info->size) throw FileChanged(name);
   return UnitText(std::move(bytes));

@@ -35,8 +35,12 @@ class FaultFile final : public WritableFile {
                           : base_->SetGroup(group);
   }
   std::vector<std::string> KeepAttributesOf(const std::string& source) override {
+    if (env_->HitFile(Step::kKeepAttributes, number_)) {
+      return {"the access control list and extended attributes"};
+    }
     return base_->KeepAttributesOf(source);
   }
+  bool GrantsMoreThan(const std::string& source) override { return base_->GrantsMoreThan(source); }
   Status SetOwner(const FileOwner& owner) override {
     owner_refused_ = env_->HitFile(Step::kSetOwner, number_);
     return owner_refused_ ? Status::Failure({EPERM, "Operation not permitted"})

@@ -12,12 +12,13 @@ namespace quorvel::testing {
 
 // The operations a FaultEnv can make fail.
 enum class Step {
-  kCreate,        // NewTempFile fails
-  kSetOwner,      // WritableFile::SetOwner fails, and then SetGroup (as for a user
-                  //   outside the group)
-  kWrite,         // Append writes half its data, then fails
-  kAnyWrite,      // as kWrite, on the n-th Append counted across every file made
-  kThrowInWrite,  // Append throws std::bad_alloc, as producing the text might
+  kCreate,          // NewTempFile fails
+  kSetOwner,        // WritableFile::SetOwner fails, and then SetGroup (as for a user
+                    //   outside the group)
+  kWrite,           // Append writes half its data, then fails
+  kAnyWrite,        // as kWrite, on the n-th Append counted across every file made
+  kThrowInWrite,    // Append throws std::bad_alloc, as producing the text might
+  kKeepAttributes,  // KeepAttributesOf keeps nothing (as when the unit cannot be opened)
   kSync,
   kClose,
   kRename,  // RenameFile or PutInPlace fails, `from` removed
@@ -37,7 +38,7 @@ class FaultEnv final : public Env {
   explicit FaultEnv(Env* base) : base_(base) {}
 
   // Makes `step` fail on the n-th file made (counting from 1), the first time
-  // it is taken there, for the steps of a file (kSetOwner, kWrite,
+  // it is taken there, for the steps of a file (kSetOwner, kKeepAttributes, kWrite,
   // kThrowInWrite, kSync, kClose: files may be written at the same time);
   // else the n-th occurrence of `step`. With n = 0 nothing fails.
   void FailAt(Step step, int n) {
