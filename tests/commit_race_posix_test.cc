@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "sort/sort_form_unit.h"
 #include "sort/sort_run.h"
@@ -25,6 +26,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::ErrorOf;
 using testing::kTypicalUnit;
+using testing::kTypicalUnitSorted;
 using testing::ReadBytes;
 using testing::SortFormUnitTest;
 using testing::WriteBytes;
@@ -135,6 +137,59 @@ TEST_F(SortFormUnitTest, AWriterIsNotKeptWaitingAndItsSaveStands) {
   EXPECT_EQ(ReadBytes(unit_), saved);
   // What the run read may be torn: it does not replace the earlier backup.
   EXPECT_EQ(ReadBytes(backup_), "an earlier backup\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
+}
+
+// A program that has the unit open for writing when the run reads it may
+// write after the read: the run refuses and writes nothing, as long as the
+// lease says so (here: a unit of the user's own).
+TEST_F(SortFormUnitTest, AUnitOpenForWritingAtTheReadIsRefused) {
+  WriteBytes(unit_, kTypicalUnit);
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);
+    const int fd = ::open(unit_.c_str(), O_WRONLY);
+    char byte = 'x';
+    if (fd < 0 || ::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    ::_exit(::read(done[0], &byte, 1) == 1 ? 0 : 1);  // holds it until told
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }),
+            unit_ + " is open for writing in another program");
+  EXPECT_EQ(::write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
+  // Once it has let go, the run goes ahead.
+  EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit_); }), "");
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+}
+
+// A second run on the unit, started while a first holds it, waits for its
+// turn: it reads what the first wrote, rather than the text the first
+// replaces (and would then say the unit changed, of our own run).
+TEST_F(SortFormUnitTest, ASecondRunWaitsForTheFirstsTurn) {
+  WriteBytes(unit_, kTypicalUnit);
+  SortOptions options;
+  std::optional<WritingRun> first(std::in_place, unit_, options);
+  std::string second_error = "not run";
+  std::thread second([&] { second_error = ErrorOf([&] { SortFormUnit(unit_); }); });
+  // Time for the second run to read, were it not waiting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ErrorOf([&] { std::move(*first).Write(); }), "");
+  first.reset();
+  second.join();
+  EXPECT_EQ(second_error, "");
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  EXPECT_EQ(ReadBytes(backup_), kTypicalUnitSorted) << "the second run read the unit as sorted";
   EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
 }
 
