@@ -10,7 +10,9 @@
 #include <string>
 
 #include "sort/sort_form_unit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/units.h"
 
@@ -104,6 +106,74 @@ TEST_F(AttributesTest, AUserKeepsWhatItMaySetAndIsWarnedOfTheRest) {
     EXPECT_EQ(AttributeOf(name, "security.quorvel"), "none") << name;
   }
 }
+
+// An ACL that cannot be kept (the copy fails, as when the unit cannot be
+// opened again) must not leave a file that grants more than the unit did:
+// the folder's default ACL then applies, and the mode alone would give the
+// group what the mask gave the named user.
+struct AclNotKeptCase {
+  const char* name;
+  const char* folder_default;  // setfacl -d -m for the folder, or null
+  const char* unit_entry;      // setfacl -m for the unit, over the fixture's
+  int failing_file;            // whose copy fails: 1 the backup, 2 the unit, 0 none
+  const char* refused;         // "unit", "backup", or null: both written
+};
+
+class AclNotKept : public AttributesTest, public ::testing::WithParamInterface<AclNotKeptCase> {};
+
+TEST_P(AclNotKept, NeverWidensAccess) {
+  const AclNotKeptCase& c = GetParam();
+  if (c.folder_default && Output(std::string("setfacl -d -m ") + c.folder_default + " '" +
+                                 dir_.path().string() + "'") == "failed") {
+    GTEST_SKIP() << "no default ACLs on " << dir_.path();
+  }
+  ASSERT_NE(Output(std::string("setfacl -m ") + c.unit_entry + " '" + unit_ + "'"), "failed");
+  acl_ = AclOf(unit_);
+  testing::FaultEnv env(Env::Default());
+  env.FailAt(testing::Step::kKeepAttributes, c.failing_file);
+  std::string report;
+  SortOptions options;
+  options.env = &env;
+  options.warn = [&](const std::string& warning) { report += warning + "\n"; };
+  report += testing::Outcome([&] { SortFormUnit(unit_, options); });
+  const std::string failing = c.failing_file == 1 ? backup_ : unit_;
+  const std::string warning =
+      c.failing_file
+          ? "Cannot keep the access control list and extended attributes of " + failing + "\n"
+          : "";
+  const std::string refused = c.refused == nullptr               ? ""
+                              : std::string(c.refused) == "unit" ? unit_
+                                                                 : backup_;
+  if (refused.empty()) {
+    EXPECT_EQ(report, warning + "no error");
+    EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
+  } else {
+    EXPECT_EQ(report, warning + "Cannot write " + refused +
+                          " without granting more access than the unit did");
+    EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+    EXPECT_EQ(AclOf(unit_), acl_);
+  }
+  std::vector<std::string> names = {"Unit1.pas"};
+  if (refused != backup_) names.insert(names.begin(), "Unit1.BAK");
+  EXPECT_EQ(dir_.Names(), names);
+  if (c.failing_file == 0) {
+    for (const std::string& name : {unit_, backup_}) EXPECT_EQ(AclOf(name), acl_) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AclNotKept,
+    ::testing::Values(
+        // The default ACL names a user the unit's did not.
+        AclNotKeptCase{"FolderDefaultOnTheUnit", "u:65532:rw-", "u:65533:rw-", 2, "unit"},
+        AclNotKeptCase{"FolderDefaultOnTheBackup", "u:65532:rw-", "u:65533:rw-", 1, "backup"},
+        // Mode 0660 from the mask: the group, which could only read, would write.
+        AclNotKeptCase{"GroupGainsTheMask", nullptr, "u:65533:rw-", 2, "unit"},
+        // Only the named user loses access: written, with the warning.
+        AclNotKeptCase{"OnlyNarrowed", nullptr, "u:65533:r--", 2, nullptr},
+        // Kept: the default ACL gives way to the unit's.
+        AclNotKeptCase{"FolderDefaultButKept", "u:65532:rw-", "u:65533:rw-", 0, nullptr}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace quorvel
