@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "sort/sort_form_unit.h"
@@ -293,6 +294,27 @@ TEST_F(SwappedUnitTest, AFolderSwappedForALinkIsRefusedOrNotFollowed) {
   std::move(run).Write();
   EXPECT_EQ(ReadBytes(dir_.File("tree/sub.old/U.pas")), kTypicalUnitSorted);
   EXPECT_EQ(ReadBytes(dir_.File("elsewhere/U.pas")), kTypicalUnit);
+}
+
+// In an append-only folder nothing made could go again: refused before
+// anything is made, with and without a backup, rather than leave a
+// temporary file (or say "sorted" having rewritten the unit in place).
+TEST_F(OwnershipTest, AnAppendOnlyFolderIsRefusedAndNothingIsLeft) {
+  if (!IsRoot()) GTEST_SKIP() << "SKIPPED LOUDLY: chattr +a needs root";
+  WriteBytes(unit_, kTypicalUnit);
+  const std::string folder = dir_.path().string();
+  if (std::system(("chattr +a '" + folder + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "SKIPPED LOUDLY: no append-only folders on " << folder;
+  }
+  for (bool backup : {true, false}) {
+    SortOptions options;
+    options.backup = backup;
+    EXPECT_EQ(Outcome([&] { SortFormUnit(unit_, options); }),
+              "Cannot create file " + (backup ? backup_ : unit_) + ": Its folder is append-only");
+  }
+  EXPECT_EQ(std::system(("chattr -a '" + folder + "'").c_str()), 0);
+  EXPECT_EQ(ReadBytes(unit_), kTypicalUnit);
+  EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.pas"));
 }
 
 }  // namespace
