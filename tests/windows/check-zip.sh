@@ -38,6 +38,12 @@ for dll in $dlls; do
 done
 
 grep -q -- '--check' "$work/$top/doc/quorvel-sort.1.html" || fail "the manual page lacks --check"
+# The README is the one for Windows users: no Linux make targets, no pictures
+# the zip does not hold.
+readme=$work/$top/README.md
+[ "$(head -n 1 "$readme")" = "# Quorvel for Windows" ] ||
+  fail "the zip's README.md is not the one for Windows: $(head -n 1 "$readme")"
+! grep -nE '!\[|`make [a-z]' "$readme" || fail "the zip's README.md shows pictures or make targets"
 for program in quorvel-sort.exe quorvel.exe; do
   ! "$objdump" -h "$work/$top/$program" | grep -q '\.debug' || fail "$program is not stripped"
 done
