@@ -38,8 +38,8 @@ fi
 # The window's page names the option that does what the window does, as the
 # README does (rendered on long lines, which nothing hyphenates).
 if [[ $(basename "$page") == quorvel.1.gz ]]; then
-  MANWIDTH=1000 man -E UTF-8 -l "$page" 2>/dev/null | col -b |
-    grep -q 'The window does exactly what quorvel-sort --like-window does ' ||
+  long=$(MANWIDTH=1000 man -E UTF-8 -l "$page" 2>/dev/null | col -b)
+  grep -q 'The window does exactly what quorvel-sort --like-window does ' <<<"$long" ||
     fail "$page does not say that the window does what quorvel-sort --like-window does"
 fi
 echo "ok: $page"
