@@ -41,6 +41,7 @@ struct CompileCase {
   std::string unit;
   Outcome outcome;
   const char* form_file = nullptr;  // Unit1.lfm's text, sorted with it when set
+  Grouping grouping = Grouping::kWholeBlock;
 };
 
 class Compile : public ::testing::TestWithParam<CompileCase> {
@@ -61,6 +62,7 @@ TEST_P(Compile, StillCompilesOrIsRefusedUntouched) {
   const std::string unit = dir_.File("Unit1.pas");
   WriteBytes(unit, c.unit);
   SortOptions options;
+  options.grouping = c.grouping;
   if (c.form_file != nullptr) {
     WriteBytes(dir_.File("Unit1.lfm"), c.form_file);
     options.form_file = true;
@@ -163,6 +165,24 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"DirectiveAfterAField",
                     Unit("  TForm1 = class(TForm)\n    Label1: TLabel; {$IFDEF X}\n"
                          "    Edit1: TEdit; {$ENDIF}\n    Button1: TButton;\n  end;\n"),
+                    Outcome::kRefused},
+        // SynUniDesigner.pas: each menu under its banner.
+        CompileCase{"SectionBannersInGroups",
+                    Unit("  TForm1 = class(TForm)\n    //=== popEdit ===\n    popEdit: TButton;\n"
+                         "    miUndo: TEdit;\n    miCut: TEdit;\n\n    {%region Labels}\n"
+                         "    Label2: TLabel;\n      Label1: TLabel;\n    {%endregion}\n"
+                         "  private\n  end;\n"),
+                    Outcome::kSorted, nullptr, Grouping::kKeepGroups},
+        // A directive's item held under its comment, nothing moved past it.
+        CompileCase{"DirectiveHeldUnderAComment",
+                    Unit("  TForm1 = class(TForm)\n    Label1: TLabel;\n    // not on Windows\n"
+                         "    Edit1: TEdit; {$IFNDEF WINDOWS} Edit2: TEdit; {$ENDIF}\n"
+                         "    Button2: TButton;\n    Button1: TButton;\n  end;\n"),
+                    Outcome::kSorted, nullptr, Grouping::kKeepGroups},
+        CompileCase{"DirectiveUnderACommentInTheWholeBlock",
+                    Unit("  TForm1 = class(TForm)\n    Label1: TLabel;\n    // not on Windows\n"
+                         "    Edit1: TEdit; {$IFNDEF WINDOWS} Edit2: TEdit; {$ENDIF}\n"
+                         "    Button2: TButton;\n    Button1: TButton;\n  end;\n"),
                     Outcome::kRefused}),
     testing::CaseName());
 
