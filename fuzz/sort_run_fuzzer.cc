@@ -3,8 +3,11 @@
 // outside the block alone, must order the block as the comparison does,
 // keeping lines that compare equal in their order, must move its items
 // (declarations and comments over several lines) whole or refuse the unit
-// with nothing written, and a second run must
-// change nothing. A run whose n-th write fails must leave the unit as it
+// with nothing written, must keep the author's groups when asked (blank
+// lines, comments, region markers and the items under comments in place,
+// each run between them sorted on its own), must leave each unmovable item
+// in place with the same items above it, and a second run must change
+// nothing. A run whose n-th write fails must leave the unit as it
 // was, the backup old or whole, and no temporary file. A unit that begins like
 // a form file is its own form file, and its class is sought by the form-file
 // and ancestor modes.
@@ -48,11 +51,12 @@ std::string Written(const std::vector<std::string_view>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The first byte picks the comparison and which write fails; the rest is
-  // the unit.
+  // The first byte picks the comparison, the grouping and which write fails;
+  // the rest is the unit.
   if (size == 0) return 0;
   const bool natural = data[0] & 1;
-  const int failing_write = data[0] >> 1;
+  const bool groups = data[0] & 2;
+  const int failing_write = data[0] >> 2;
   const std::string contents(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string unit = "dir/Unit1.pas";
   const std::string backup = quorvel::BackupName(unit);
@@ -65,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quorvel::SortOptions options;
   options.env = &env;
   options.natural = natural;
+  options.grouping = groups ? quorvel::Grouping::kKeepGroups : quorvel::Grouping::kWholeBlock;
   const std::string form_file = "dir/Unit1.dfm";
   if (form_class) {
     env.SetFile(form_file, contents);
@@ -118,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i < block->first || i > block->last) Check(after[i] == before[i]);
   }
   // The block is its items, whole, in the order of their first lines, and
-  // items whose first lines compare equal in the order they were in.
+  // items whose first lines compare equal in the order they were in; with
+  // the author's groups, each run between the items that stay on its own,
+  // compared without leading blanks and TABs.
   const quorvel::LineOrder order(quorvel::DetectEncoding(before), natural);
   std::vector<size_t> starts = block->items;
   if (starts.empty()) {
@@ -133,8 +140,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     items.emplace_back(before.begin() + std::ptrdiff_t(block->first + starts[k]),
                        before.begin() + std::ptrdiff_t(block->first + end));
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [&](const auto& x, const auto& y) { return order.Compare(x[0], y[0]) < 0; });
+  // Which items stay: none in the whole block.
+  auto stripped = [](std::string_view line) {
+    return line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+  };
+  auto item_at = [&](size_t start) {
+    const size_t k =
+        static_cast<size_t>(std::find(starts.begin(), starts.end(), start) - starts.begin());
+    Check(k < items.size());
+    return k;
+  };
+  std::vector<bool> stays(items.size());
+  for (const quorvel::MarkedItem& marked : block->marked) {
+    const size_t k = item_at(marked.start);
+    // What each kind holds, by its first line.
+    const std::string_view head = items[k][0];
+    const std::string_view text = head.substr(
+        std::min<size_t>(std::find_if(head.begin(), head.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) > ' '; }) -
+                             head.begin(),
+                         head.size()));
+    if (marked.kind == quorvel::ItemKind::kBlank) {
+      Check(items[k].size() == 1 && std::all_of(head.begin(), head.end(), [](char c) {
+              return static_cast<unsigned char>(c) <= ' ';
+            }));
+    } else {
+      Check(text.starts_with('{') || text.starts_with("(*") || text.starts_with("//"));
+      if (marked.kind == quorvel::ItemKind::kRegion) Check(text.starts_with("{%"));
+    }
+    if (groups) {
+      stays[k] = true;
+      if (marked.kind == quorvel::ItemKind::kComment && k + 1 < items.size()) stays[k + 1] = true;
+    }
+  }
+  // An unmovable item keeps its place, with the same lines above it.
+  for (const quorvel::UnmovableItem& unmovable : block->unmovable) {
+    const size_t k = item_at(unmovable.start);
+    const size_t first_line = block->first + unmovable.start;
+    const size_t end_line = first_line + items[k].size();
+    std::vector<std::string_view> x(before.begin(), before.begin() + std::ptrdiff_t(end_line));
+    std::vector<std::string_view> y(after.begin(), after.begin() + std::ptrdiff_t(end_line));
+    Check(std::equal(x.begin() + std::ptrdiff_t(first_line), x.end(),
+                     y.begin() + std::ptrdiff_t(first_line)));
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    Check(x == y);
+  }
+  for (size_t begin = 0; begin < items.size();) {
+    size_t end = begin;
+    while (end < items.size() && !stays[end]) ++end;
+    std::stable_sort(items.begin() + std::ptrdiff_t(begin), items.begin() + std::ptrdiff_t(end),
+                     [&](const auto& x, const auto& y) {
+                       return groups ? order.Compare(stripped(x[0]), stripped(y[0])) < 0
+                                     : order.Compare(x[0], y[0]) < 0;
+                     });
+    begin = end + 1;
+  }
   std::vector<std::string_view> expected;
   for (const auto& item : items) expected.insert(expected.end(), item.begin(), item.end());
   Check(std::equal(expected.begin(), expected.end(), after.begin() + std::ptrdiff_t(block->first),
