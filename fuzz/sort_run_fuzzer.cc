@@ -98,7 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quorvel::SortOptions kept = options;
     kept.keep_line_ends = true;
     kept.backup = false;
-    Check(quorvel::SortFormUnit(unit, kept));
+    try {
+      Check(quorvel::SortFormUnit(unit, kept));
+    } catch (const quorvel::BlockRefused&) {
+      // The sort would move an unmovable item, which is judged after the mark.
+      Check(env.FileCount() == files && env.GetFile(unit) == contents);
+      return 0;
+    }
     const std::string tail = contents.substr(extent.text.size());
     Check(env.GetFile(unit)->size() == contents.size() && env.GetFile(unit)->ends_with(tail));
     return 0;
