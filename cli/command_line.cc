@@ -211,6 +211,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                           std::string(value) + "'");
       }
       options.context = *n;
+    } else if (c == Id("format")) {
+      const std::string_view format = value;
+      if (format == "text") {
+        options.format = CheckFormat::kText;
+      } else if (format == "github") {
+        options.format = CheckFormat::kGithub;
+      } else if (format == "gcc") {
+        options.format = CheckFormat::kGcc;
+      } else {
+        return UsageError("option '" + typed + "' takes text, github or gcc, not '" +
+                          std::string(format) + "'");
+      }
+    } else if (c == Id("no-summary")) {
+      options.summary = false;
+    } else if (c == Id("force-exclude")) {
+      options.force_exclude = true;
     } else if (c == Id("quiet")) {
       options.verbosity = Verbosity::kQuiet;
     } else if (c == Id("verbose")) {
@@ -269,6 +285,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (line.files.empty()) return UsageError("missing FILE");
   if (from_stdin && line.files.size() > 1) {
     return UsageError("FILE '-' (standard input) must be the only FILE");
+  }
+  if (has(Id("format")) && !options.check) {
+    return UsageError("option '" + find(Id("format"))->typed + "' needs option '--check'");
   }
   if (options.stdin_filename && !from_stdin) {
     return UsageError("option '" + find(Id("stdin-filename"))->typed +

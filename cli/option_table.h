@@ -40,9 +40,14 @@ inline constexpr OptionSpec kOptions[] = {
      "with no WHEN) or never"},
     {"unified", 'U', "N", false, Completes::kNothing, nullptr,
      "show N lines of context around each change of the diff (3 by default)"},
+    {"format", 0, "FORMAT", false, Completes::kWords, "text github gcc",
+     "how --check names a unit out of order: text (FILE:LINE: not in order; the default), github "
+     "(an error annotation of GitHub Actions) or gcc (FILE:LINE: error: not in order)"},
     {"quiet", 'q', nullptr, false, Completes::kNothing, nullptr, "print errors only"},
     {"verbose", 'v', nullptr, false, Completes::kNothing, nullptr,
      "name every unit, also those left as they were"},
+    {"no-summary", 0, nullptr, false, Completes::kNothing, nullptr,
+     "print no summary line (as the pre-commit hooks, whose files come in batches)"},
     {"backup", 0, nullptr, false, Completes::kNothing, nullptr,
      "write a backup of each unit sorted (its name with the last three characters replaced by "
      "BAK), as the window does"},
@@ -75,6 +80,9 @@ inline constexpr OptionSpec kOptions[] = {
     {"exclude", 0, "GLOB", false, Completes::kNothing, nullptr,
      "leave out of a directory's walk what matches GLOB by name, or by its path from that "
      "directory (may be given more than once)"},
+    {"force-exclude", 0, nullptr, false, Completes::kNothing, nullptr,
+     "leave out also a FILE named, or standard input's --stdin-filename, that --exclude or the "
+     "project file excludes (standard input then passes through unchanged)"},
     {"stdin-filename", 0, "NAME", false, Completes::kFiles, nullptr,
      "the name standard input goes by in messages and diffs, and for its project and form file"},
     {"completion", 0, "SHELL", false, Completes::kWords, "bash zsh fish",

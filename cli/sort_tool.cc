@@ -17,6 +17,7 @@
 #include "cli/backup_ledger.h"
 #include "cli/line_copies.h"
 #include "cli/process_user.h"
+#include "cli/quoted_name.h"
 #include "cli/summary.h"
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
@@ -59,21 +60,72 @@ std::string Describe(const std::exception& e) {
 // memory until the first of them is printed.
 constexpr size_t kUnitsAtOnce = 256;
 
-// The line that reports `message` on standard error.
-std::string ErrorLine(const std::string& message) { return "quorvel-sort: " + message + ".\n"; }
-
-// The line that reports what stopped a unit: a refused block's message
-// already starts with the unit and the line, as a compiler's would.
-std::string ErrorLine(const std::exception& e) {
-  if (dynamic_cast<const BlockRefused*>(&e)) return e.what() + std::string(".\n");
-  return ErrorLine(Describe(e));
+// The line that reports `message` on standard error, its control
+// characters escaped.
+std::string ErrorLine(const std::string& message) {
+  return "quorvel-sort: " + WithoutControls(message) + ".\n";
 }
 
-// The line that reports what stopped the unit `name`: as ErrorLine, and
-// running out of memory anywhere in its turn as the core says it.
+// Where `message` names `name`: an occurrence after a blank or at the start,
+// and before a blank, ':', ',', '.' or the end. npos when it names it nowhere.
+size_t FindName(const std::string& message, const std::string& name, size_t from = 0) {
+  if (name.empty()) return std::string::npos;
+  for (size_t at = message.find(name, from); at != std::string::npos;
+       at = message.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || message[at - 1] == ' ') &&
+        (end == message.size() || std::string_view(" :,.").find(message[end]) != std::string::npos)) {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
+// The line that reports what stopped the unit `name`, which it names,
+// quoted (QuotedName): the core's message with the system's reason, or
+// "NAME: MESSAGE" where the message names no unit (a write error); running
+// out of memory anywhere in its turn as the core says it. A refused block's
+// message already starts with the unit and the line, as a compiler's would.
 std::string FailureLine(const std::exception& e, const std::string& name) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return ErrorLine(OutOfMemory(name));
-  return ErrorLine(e);
+  std::string message = dynamic_cast<const std::bad_alloc*>(&e) ? Describe(OutOfMemory(name))
+                                                                 : Describe(e);
+  const std::string quoted = QuotedName(name);
+  size_t at = FindName(message, name);
+  if (at == std::string::npos) {
+    message = quoted + ": " + message;
+  } else if (quoted != name) {
+    for (; at != std::string::npos; at = FindName(message, name, at + quoted.size())) {
+      message.replace(at, name.size(), quoted);
+    }
+  }
+  if (dynamic_cast<const BlockRefused*>(&e)) return WithoutControls(message) + ".\n";
+  return ErrorLine(message);
+}
+
+// `text` as a property (escaped) or the message (data) of a GitHub Actions
+// workflow command.
+std::string GithubData(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c == '%' ? "%25" : c == '\r' ? "%0D" : c == '\n' ? "%0A" : std::string(1, c);
+  }
+  return WithoutControls(out);
+}
+std::string GithubProperty(const std::string& text) {
+  std::string out;
+  for (char c : GithubData(text)) out += c == ':' ? "%3A" : c == ',' ? "%2C" : std::string(1, c);
+  return out;
+}
+
+// The first line, counting from 1, that sorting gives other text: the first
+// line of the diff's first change; none when the order stays.
+std::optional<size_t> FirstLineOutOfOrder(const SortRun& run) {
+  const std::vector<size_t> sorted = run.SortedIndexes();
+  const LineSpan lines = run.Lines();
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] != i && lines[sorted[i]] != lines[i]) return i + 1;
+  }
+  return std::nullopt;
 }
 
 // Where a piece of a unit's report goes.
@@ -148,11 +200,11 @@ class UnitWork {
     if (!writes) return CheckOrDiff(SortRun(file, options), file, out);
     WritingRun run(file, options);
     if (!run.HasBlock()) {
-      Say(out, file + ": no declaration block\n", Verbosity::kVerbose);
+      Say(out, QuotedName(file) + ": no declaration block\n", Verbosity::kVerbose);
       return Outcome::kNoBlock;
     }
     if (!tool_.like_window && !run.ChangesText()) {
-      Say(out, file + ": already sorted\n", Verbosity::kVerbose);
+      Say(out, QuotedName(file) + ": already sorted\n", Verbosity::kVerbose);
       return Outcome::kUnchanged;
     }
     const bool changes_order = run.ChangesOrder();
@@ -167,7 +219,7 @@ class UnitWork {
     } else {
       std::move(run).Write();
     }
-    Say(out, file + (changes_order ? ": sorted\n" : ": already sorted, rewritten\n"),
+    Say(out, QuotedName(file) + (changes_order ? ": sorted\n" : ": already sorted, rewritten\n"),
         Verbosity::kNormal);
     return changes_order ? Outcome::kChanged : Outcome::kRewritten;
   }
@@ -186,16 +238,31 @@ class UnitWork {
   }
 
  private:
+  // The line that names `name` out of order from line `line` on.
+  std::string NotInOrder(const std::string& name, size_t line) const {
+    const std::string number = std::to_string(line);
+    switch (tool_.format) {
+      case CheckFormat::kGithub:
+        return "::error file=" + GithubProperty(WithoutDotSlash(name)) + ",line=" + number +
+               ",title=quorvel-sort::" + GithubData("not in order") + "\n";
+      case CheckFormat::kGcc:
+        return QuotedName(name) + ":" + number + ": error: not in order\n";
+      case CheckFormat::kText:
+        break;
+    }
+    return QuotedName(name) + ":" + number + ": not in order\n";
+  }
+
   // Prints `text` when the verbosity asks for as much as `level`.
   void Say(std::ostream& out, const std::string& text, Verbosity level) const {
     if (tool_.verbosity >= level) out << text;
   }
 
   // The check or the diff of a unit: the diff when asked for, otherwise
-  // "NAME: not sorted" for a unit out of order.
+  // "NAME:LINE: not in order" for a unit out of order, in the format asked for.
   Outcome CheckOrDiff(const SortRun& run, const std::string& name, std::ostream& out) const {
     if (!run.HasBlock()) {
-      if (!tool_.diff) Say(out, name + ": no declaration block\n", Verbosity::kVerbose);
+      if (!tool_.diff) Say(out, QuotedName(name) + ": no declaration block\n", Verbosity::kVerbose);
       return Outcome::kNoBlock;
     }
     const bool changed = tool_.check ? run.ChangesOrder() : run.ChangesText();
@@ -206,9 +273,10 @@ class UnitWork {
       style.color = tool_.color;
       // Without "./": git apply refuses such a name, patch takes both.
       WriteUnifiedDiff(out, WithoutDotSlash(name), run.Source(), run.NewText(), &copies, style);
+    } else if (!changed) {
+      Say(out, QuotedName(name) + ": in order\n", Verbosity::kVerbose);
     } else {
-      Say(out, name + (changed ? ": not sorted\n" : ": in order\n"),
-          changed ? Verbosity::kNormal : Verbosity::kVerbose);
+      Say(out, NotInOrder(name, FirstLineOutOfOrder(run).value_or(1)), Verbosity::kNormal);
     }
     return changed ? Outcome::kChanged : Outcome::kUnchanged;
   }
@@ -247,6 +315,8 @@ class SortTool {
         RunStandardInput();
       } else if (Env::Default()->IsDirectory(file)) {
         Walk(file);
+      } else if (ForceExcluded(file)) {
+        Say(QuotedName(file) + ": excluded\n", Verbosity::kVerbose);
       } else {
         // Named, and reported, as the system resolves the name.
         Add({ResolvedName(file), std::nullopt, ""});
@@ -285,7 +355,7 @@ class SortTool {
         [&](const WalkedUnit& unit) { Add({unit.path, directory, unit.below}); },
         [this](const std::string& folder, const std::string& reason) {
           TakeTurns();
-          Report("Cannot read directory " + folder + ": " + reason);
+          Report("Cannot read directory " + QuotedName(folder) + ": " + reason);
         });
   }
 
@@ -314,6 +384,21 @@ class SortTool {
     return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& glob) {
       return GlobMatches(glob, name) || GlobMatches(glob, relative);
     });
+  }
+
+  // True when --force-exclude leaves out the FILE `file` named: it, or a
+  // folder its path names, is one a walk from "." would leave out.
+  bool ForceExcluded(const std::string& file) {
+    if (!tool_.force_exclude) return false;
+    const std::string path = WithoutDotSlash(file);
+    for (size_t end = 0; end != std::string::npos;) {
+      end = path.find_first_of(kNativePathStyle == PathStyle::kWindows ? "/\\" : "/", end + 1);
+      const std::string prefix = path.substr(0, end);
+      const std::string last = prefix.substr(LastComponentStart(prefix));
+      if (last.empty() || last == "." || last == "..") continue;
+      if (Excluded(prefix, prefix)) return true;
+    }
+    return false;
   }
 
   // Running the units.
@@ -374,13 +459,28 @@ class SortTool {
     }
   }
 
-  // Sorts, checks or diffs the unit on standard input.
+  // Sorts, checks or diffs the unit on standard input. One that
+  // --force-exclude leaves out passes through unchanged, and is not checked.
   void RunStandardInput() {
     const std::string name = tool_.stdin_filename.value_or(kStandardInputName);
+    if (tool_.stdin_filename && ForceExcluded(name)) {
+      if (!tool_.check && !tool_.diff) CopyStandardInput(name);
+      return;
+    }
     Count(name, [&] {
       SortOptions options = OptionsFor(name);
       options.warn = [this](const std::string& warning) { Warn(warning); };
       return work_.RunOnStandardInput(options, name, in_, out_);
+    });
+  }
+
+  // Copies standard input, named `name`, to standard output as it is.
+  void CopyStandardInput(const std::string& name) {
+    Count(name, [&] {
+      std::string contents;
+      if (!ReadAll(in_, &contents)) throw Error("Cannot read standard input" + Reason(errno));
+      out_ << contents;
+      return Outcome::kUnchanged;
     });
   }
 
@@ -417,6 +517,11 @@ class SortTool {
 
   // Reporting.
 
+  // Prints `text` on standard output when the verbosity asks for as much as `level`.
+  void Say(const std::string& text, Verbosity level) {
+    if (tool_.verbosity >= level) out_ << text;
+  }
+
   // Prints what `turn` kept.
   void Print(const Turn& turn) {
     for (const auto& [stream, text] : turn.printed) {
@@ -452,7 +557,7 @@ class SortTool {
 
   // Ends the run with the summary, when more than one unit was looked at.
   void Summarize() {
-    if (tally_.Units() > 1 && !quiet_) {
+    if (tally_.Units() > 1 && !quiet_ && tool_.summary) {
       out_.flush();
       err_ << tally_.Summary(tool_.check  ? RunMode::kCheck
                              : tool_.diff ? RunMode::kDiff

@@ -19,6 +19,13 @@ enum class Verbosity {
   kVerbose,  // every unit, also those left as they were
 };
 
+// How --check names a unit out of order.
+enum class CheckFormat {
+  kText,    // "NAME:LINE: not in order"
+  kGithub,  // a GitHub Actions workflow command: "::error file=NAME,line=LINE,...::not in order"
+  kGcc,     // as compilers write errors: "NAME:LINE: error: not in order"
+};
+
 // How quorvel-sort handles each file, as its options say.
 struct ToolOptions {
   bool check = false;                         // write nothing; report units out of order (exit 1)
@@ -26,10 +33,13 @@ struct ToolOptions {
   bool color = false;                         // colour the diff as git does
   size_t context = 3;                         // lines of context around a diff's changes
   Verbosity verbosity = Verbosity::kNormal;   // what is printed besides errors
+  bool summary = true;                        // end with the summary line
+  CheckFormat format = CheckFormat::kText;    // how --check names a unit out of order
   bool like_window = false;                   // as the window: the class(TForm) line only, CR LF,
                                               //   the backup, a unit in order rewritten too, and
                                               //   no project file
   std::vector<std::string> excludes;          // globs a directory walk leaves out
+  bool force_exclude = false;                 // the excludes also leave out FILEs named
   std::optional<std::string> stdin_filename;  // the name standard input goes by
   SortChoices choices;                        // how to sort, before the project files say
   bool project_files = true;                  // read each unit's quorvel.toml

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/quoted_name.h"
 #include "sort/ascii_text.h"
 
 namespace quorvel {
@@ -202,49 +203,11 @@ std::string_view FunctionContext(const Lines& lines, size_t first) {
 // the dot of a dotted name.
 bool IsNameChar(char c) { return IsPascalNameChar(c) || c == '.'; }
 
-// `name` as a header line gives it, so that patch(1) reads it back whole: in
-// double quotes with C escapes when it holds a control character, begins
-// with a quote, or begins or ends with a blank; then followed by a TAB, which
-// ends it, when it holds a space; as it is otherwise (a backslash, as in a
-// Windows path, stays as it is).
+// `name` as a header line gives it, so that patch(1) reads it back whole:
+// quoted (QuotedName), then followed by a TAB, which ends it, when it holds a
+// space.
 std::string HeaderName(std::string_view name) {
-  const std::string tab = name.find(' ') == std::string_view::npos ? "" : "\t";
-  const bool quote =
-      (!name.empty() && (name.front() == '"' || name.front() == ' ' || name.back() == ' ')) ||
-      std::any_of(name.begin(), name.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-  if (!quote) return std::string(name) + tab;
-  std::string quoted = "\"";
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        quoted += "\\\"";
-        break;
-      case '\\':
-        quoted += "\\\\";
-        break;
-      case '\t':
-        quoted += "\\t";
-        break;
-      case '\n':
-        quoted += "\\n";
-        break;
-      case '\r':
-        quoted += "\\r";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
-                                static_cast<char>('0' + ((byte >> 3) & 7)),
-                                static_cast<char>('0' + (byte & 7)), '\0'};
-          quoted += octal;
-        } else {
-          quoted += c;
-        }
-    }
-  }
-  return quoted + '"' + tab;
+  return QuotedName(name) + (name.find(' ') == std::string_view::npos ? "" : "\t");
 }
 
 // The diff of UnifiedDiff, handed to `flush` in pieces: each time, *out

@@ -153,7 +153,7 @@ TEST_F(FormClassTest, ProjectFileAboveTheUnitTurnsTheModesOnAndOptionsWin) {
 
   ProgramResult r = QuorvelSort({"--check", unit});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, unit + ": not sorted\n");
+  EXPECT_EQ(r.out, unit + ":10: not in order\n");
   EXPECT_EQ(QuorvelSort({"--check", "--class", "TForm", unit}).exit_status, 0)
       << "--class replaces the file's list";
   EXPECT_EQ(QuorvelSort({"--check", "--no-config", unit}).exit_status, 0);

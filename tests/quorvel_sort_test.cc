@@ -331,13 +331,16 @@ TEST_F(QuorvelSortTest, CheckListsFilesOutOfOrderAndWritesNothing) {
   WriteBytes(lf_sorted, WithLineEnds(kTypicalUnitSorted, "\n"));
   ProgramResult r = QuorvelSort({"--check", sorted_, unsorted_, plain_, lf_sorted});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, unsorted_ + ": not sorted\n");
+  EXPECT_EQ(r.out, unsorted_ + ":7: not in order\n");
   EXPECT_EQ(r.err, "1 unit not in order, 2 in order, 1 without a declaration block\n");
   EXPECT_EQ(ReadBytes(unsorted_), kTypicalUnit);
   EXPECT_EQ(dir_.Names().size(), 4u);
   EXPECT_EQ(QuorvelSort({"--check", "-q", sorted_, unsorted_}).out, "");
+  r = QuorvelSort({"--check", "--no-summary", sorted_, unsorted_, missing_});
+  EXPECT_EQ(r.out, unsorted_ + ":7: not in order\n");
+  EXPECT_EQ(r.err, "quorvel-sort: Cannot open file " + missing_ + ": No such file or directory.\n");
   EXPECT_EQ(QuorvelSort({"--check", "-v", sorted_, unsorted_, plain_}).out,
-            sorted_ + ": in order\n" + unsorted_ + ": not sorted\n" + plain_ +
+            sorted_ + ": in order\n" + unsorted_ + ":7: not in order\n" + plain_ +
                 ": no declaration block\n");
 
   EXPECT_EQ(QuorvelSort({"--check", sorted_, plain_, lf_sorted}).exit_status, 0);
@@ -358,6 +361,112 @@ const std::string kTypicalDiffHunk =
     "     procedure Button1Click(Sender: TObject);\r\n"
     "   private\r\n"
     "     { Private declarations }\r\n";
+
+// --check's line for a unit out of order, in each format, for the first line
+// that the diff changes, whatever the name holds.
+struct FormatCase {
+  const char* name;
+  std::vector<std::string> args;  // before the FILEs
+  std::string file;               // written with `unit`, then named
+  std::string out;
+  std::string unit = kTypicalUnit;
+};
+
+class FormatTest : public QuorvelSortTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, NamesTheFirstLineOutOfOrder) {
+  const FormatCase& c = GetParam();
+  std::filesystem::create_directories(std::filesystem::path(dir_.File(c.file)).parent_path());
+  WriteBytes(dir_.File(c.file), c.unit);
+  std::vector<std::string> args = c.args;
+  args.insert(args.end(), {c.file, "Sorted.pas"});
+  ProgramResult r = SortHere(args);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "1 unit not in order, 1 in order\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatTest,
+    ::testing::Values(
+        FormatCase{"Text", {"--check"}, "U.pas", "U.pas:7: not in order\n"},
+        FormatCase{"TextAsked", {"--check", "--format=text"}, "U.pas", "U.pas:7: not in order\n"},
+        FormatCase{"Gcc", {"--check", "--format", "gcc"}, "src/U.pas",
+                   "src/U.pas:7: error: not in order\n"},
+        FormatCase{"Github", {"--check", "--format=github"}, "src/U.pas",
+                   "::error file=src/U.pas,line=7,title=quorvel-sort::not in order\n"},
+        // A property's ':' and ',' (and '%') are escaped; "./" is left out.
+        FormatCase{"GithubEscapes", {"--check", "--format=github"}, "./a,b:100%.pas",
+                   "::error file=a%2Cb%3A100%25.pas,line=7,title=quorvel-sort::not in order\n"},
+        // The diff's first change: the first line whose text moves, past
+        // lines that keep their places.
+        FormatCase{"LaterLine", {"--check"}, "U.pas", "U.pas:3: not in order\n",
+                   "  TForm1 = class(TForm)\r\n    A: TButton;\r\n    C: TButton;\r\n"
+                   "    B: TButton;\r\n  private\r\n"},
+        FormatCase{"LaterLineNatural", {"--check", "--natural"}, "U.pas",
+                   "U.pas:4: not in order\n",
+                   "  TForm1 = class(TForm)\r\n    A: TButton;\r\n    B1: TButton;\r\n"
+                   "    B10: TButton;\r\n    B2: TButton;\r\n  private\r\n"}),
+    testing::CaseName());
+
+// No byte of a name reaches the terminal raw: names are quoted as in the
+// diff's header, in every mode and message, and a message that would not
+// name its unit is given the name.
+struct QuotingCase {
+  const char* name;
+  std::vector<std::string> args;  // before the FILE
+  std::string file;               // with kTypicalUnit, unless it ends in "missing"
+  int exit_status;
+  std::string out;
+  std::string err;
+};
+
+class QuotingTest : public QuorvelSortTest, public ::testing::WithParamInterface<QuotingCase> {};
+
+TEST_P(QuotingTest, QuotesNamesInEveryMessage) {
+  const QuotingCase& c = GetParam();
+  if (!c.file.ends_with("missing")) WriteBytes(dir_.File(c.file), kTypicalUnit);
+  std::vector<std::string> args = c.args;
+  args.push_back(c.file);
+  ProgramResult r = SortHere(args);
+  EXPECT_EQ(r.exit_status, c.exit_status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuotingTest,
+    ::testing::Values(
+        QuotingCase{"Check", {"--check"}, "\033[2JRed.pas", 1, "\"\\033[2JRed.pas\":7: not in order\n", ""},
+        QuotingCase{"Sort", {}, "Tab\tName.pas", 0, "\"Tab\\tName.pas\": sorted\n", ""},
+        QuotingCase{"Verbose", {"-v", "--check"}, " Blank.pas", 1, "\" Blank.pas\":7: not in order\n", ""},
+        QuotingCase{"PlainNameAsItIs", {"--check"}, "a\\b.pas", 1, "a\\b.pas:7: not in order\n", ""},
+        QuotingCase{"Error", {"--check"}, "\033]0;x\007missing", 2, "",
+                    "quorvel-sort: Cannot open file \"\\033]0;x\\007missing\": No such file or "
+                    "directory.\n"}),
+    testing::CaseName());
+
+// A write that fails names the unit it was for; the unit is left whole.
+TEST_F(QuorvelSortTest, AFailedWriteNamesTheUnit) {
+  std::string large = kTypicalUnit;
+  const std::string line = "    Edit1: TEdit;";
+  large.replace(large.find(line), line.size(), line + " // " + std::string(4096, 'x'));
+  WriteBytes(unsorted_, large);
+  // Files larger than 1 block of 512 bytes cannot be written; SIGXFSZ ignored.
+  ProgramSetup setup;
+  setup.directory = dir_.path().string();
+  ProgramResult r = testing::RunProgram(
+      "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "sh", QUORVEL_SORT_PATH,
+                  "Unsorted.pas", "\033x.pas"},
+      setup);
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "quorvel-sort: Unsorted.pas: Stream write error: File too large.\n"
+            "quorvel-sort: Cannot open file \"\\033x.pas\": No such file or directory.\n"
+            "0 units sorted, 2 failed\n");
+  EXPECT_EQ(ReadBytes(unsorted_), large);
+}
 
 // A unit that sorting would break is refused, in every mode, by one line
 // that names it and the line as a compiler would; the other units go on.
@@ -399,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "1 unit sorted, 1 without a declaration block, 1 failed\n"},
                       RefusalCase{"Check",
                                   {"--check"},
-                                  "Unsorted.pas: not sorted\n",
+                                  "Unsorted.pas:7: not in order\n",
                                   "1 unit not in order, 1 without a declaration block, 1 failed\n"},
                       RefusalCase{"Diff",
                                   {"--diff"},
@@ -426,7 +535,7 @@ TEST_F(QuorvelSortTest, CheckOverManyUnitsReportsInTheirOrder) {
       continue;
     }
     WriteBytes(dir_.File(name), k % 3 == 0 ? kTypicalUnit : kTypicalUnitSorted);
-    if (k % 3 == 0) out += name + ": not sorted\n";
+    if (k % 3 == 0) out += name + ":7: not in order\n";
     not_sorted += k % 3 == 0;
   }
   ProgramResult r = SortHere(args);
@@ -582,13 +691,32 @@ INSTANTIATE_TEST_SUITE_P(
                   WithLineEnds(kTypicalUnitSorted, "\n"),
                   ""},
         StdinCase{"NoBlockComesBackAsItWas", {"-"}, "unit A;\nend.", 0, "unit A;\nend.", ""},
-        StdinCase{"Check", {"--check", "-"}, kTypicalUnit, 1, "<stdin>: not sorted\n", ""},
+        StdinCase{"Check", {"--check", "-"}, kTypicalUnit, 1, "<stdin>:7: not in order\n", ""},
         StdinCase{"CheckSorted", {"--check", "-"}, kTypicalUnitSorted, 0, "", ""},
         StdinCase{"Diff",
                   {"--diff", "--stdin-filename", "src/Unit1.pas", "-"},
                   kTypicalUnit,
                   0,
                   "--- src/Unit1.pas\n+++ src/Unit1.pas\n" + kTypicalDiffHunk,
+                  ""},
+        // An editor's buffer that --force-exclude leaves out comes back as it was.
+        StdinCase{"ForceExcludedPassesThrough",
+                  {"--force-exclude", "--exclude", "Third*", "--stdin-filename", "Third.pas", "-"},
+                  kTypicalUnit,
+                  0,
+                  kTypicalUnit,
+                  ""},
+        StdinCase{"ForceExcludedByAFolderIsNotChecked",
+                  {"--check", "--force-exclude", "--exclude=lib", "--stdin-filename=lib/U.pas", "-"},
+                  kTypicalUnit,
+                  0,
+                  "",
+                  ""},
+        StdinCase{"ExcludedWithoutForceIsSorted",
+                  {"--exclude", "Third*", "--stdin-filename", "Third.pas", "-"},
+                  kTypicalUnit,
+                  0,
+                  kTypicalUnitSorted,
                   ""},
         StdinCase{"ErrorLeavesOutputEmpty",
                   {"--crlf", "--stdin-filename=Unit1.pas", "-"},
@@ -607,7 +735,7 @@ TEST_F(QuorvelSortTest, StdinFilenameFindsTheProjectFile) {
   EXPECT_EQ(SortHere({"--check", "-"}, setup).exit_status, 0);
   ProgramResult r = SortHere({"--check", "--stdin-filename", "sub/U.pas", "-"}, setup);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "sub/U.pas: not sorted\n");
+  EXPECT_EQ(r.out, "sub/U.pas:2: not in order\n");
 }
 
 TEST_F(QuorvelSortTest, UnreadableStandardInputIsAnError) {
@@ -616,7 +744,7 @@ TEST_F(QuorvelSortTest, UnreadableStandardInputIsAnError) {
   ProgramResult r = QuorvelSort({"-"}, setup);
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "quorvel-sort: Cannot read standard input: Is a directory.\n");
+  EXPECT_EQ(r.err, "quorvel-sort: <stdin>: Cannot read standard input: Is a directory.\n");
 }
 
 TEST_F(QuorvelSortTest, WalksDirectoriesForUnits) {
@@ -636,10 +764,10 @@ TEST_F(QuorvelSortTest, WalksDirectoriesForUnits) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.err, "5 units not in order\n");
   EXPECT_EQ(r.out,
-            "tree/A.pas: not sorted\ntree/C.Dpr: not sorted\ntree/b.PP: not sorted\n"
-            "tree/sub/D.PAS: not sorted\ntree/sub/D.PAS: not sorted\n");
+            "tree/A.pas:7: not in order\ntree/C.Dpr:7: not in order\ntree/b.PP:7: not in order\n"
+            "tree/sub/D.PAS:7: not in order\ntree/sub/D.PAS:7: not in order\n");
   EXPECT_EQ(SortHere({"--check", "--exclude", "tree/sub*", "tree"}).out,
-            "tree/A.pas: not sorted\ntree/C.Dpr: not sorted\ntree/b.PP: not sorted\n");
+            "tree/A.pas:7: not in order\ntree/C.Dpr:7: not in order\ntree/b.PP:7: not in order\n");
 }
 
 // A folder the walk cannot read is reported where it falls among the units,
@@ -675,17 +803,17 @@ TEST_F(QuorvelSortTest, NamesADirectoryItCannotReadInTheWalksOrder) {
     EXPECT_EQ(r.exit_status, 2);
     if (mode == std::string("--check")) {
       EXPECT_EQ(r.err, error + "2 units not in order\n");
-      EXPECT_EQ(r.out, "tree/A.pas: not sorted\ntree/m.pas: not sorted\n");
+      EXPECT_EQ(r.out, "tree/A.pas:7: not in order\ntree/m.pas:7: not in order\n");
     }
     // Both streams into one pipe, as a terminal or `2>&1` merges them.
     args.insert(args.begin(), {"-c", "exec \"$@\" 2>&1", "sh"});
     r = testing::RunProgram("/bin/sh", args, setup);
     EXPECT_EQ(r.exit_status, 2);
     const std::string a = mode == std::string("--check")
-                              ? "tree/A.pas: not sorted\n"
+                              ? "tree/A.pas:7: not in order\n"
                               : "--- tree/A.pas\n+++ tree/A.pas\n" + kTypicalDiffHunk;
     const std::string m = mode == std::string("--check")
-                              ? "tree/m.pas: not sorted\n"
+                              ? "tree/m.pas:7: not in order\n"
                               : "--- tree/m.pas\n+++ tree/m.pas\n" + kTypicalDiffHunk;
     EXPECT_EQ(r.out, a + error + m +
                          (mode == std::string("--check") ? "2 units not in order\n"
@@ -788,8 +916,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownShortOption", {"-c", "Unsorted.pas"}, "invalid option -- 'c'"},
         UsageCase{"Ambiguous",
                   {"--n", "Unsorted.pas"},
-                  "option '--n' is ambiguous; possibilities: '--no-backup' '--natural' "
-                  "'--no-natural' '--no-form-file' '--no-config'"},
+                  "option '--n' is ambiguous; possibilities: '--no-summary' '--no-backup' "
+                  "'--natural' '--no-natural' '--no-form-file' '--no-config'"},
         UsageCase{"MissingValue",
                   {"Unsorted.pas", "--exclude"},
                   "option '--exclude' requires an argument"},
@@ -850,13 +978,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"AbbreviatedFlagWithValue",
                   {"--che=1", "Unsorted.pas"},
                   "option '--che' doesn't allow an argument"},
+        UsageCase{"FormatWithoutCheck",
+                  {"--diff", "--format=github", "Unsorted.pas"},
+                  "option '--format' needs option '--check'"},
+        UsageCase{"BadFormat",
+                  {"--check", "--forma", "json", "Unsorted.pas"},
+                  "option '--forma' takes text, github or gcc, not 'json'"},
         UsageCase{"BadShell",
                   {"--completion=tcsh"},
                   "option '--completion' takes bash, zsh or fish, not 'tcsh'"}),
     testing::CaseName());
 
 TEST_F(QuorvelSortTest, OptionsMayFollowFilesAndDashDashEndsThem) {
-  EXPECT_EQ(SortHere({"Unsorted.pas", "--check"}).out, "Unsorted.pas: not sorted\n");
+  EXPECT_EQ(SortHere({"Unsorted.pas", "--check"}).out, "Unsorted.pas:7: not in order\n");
   WriteBytes(dir_.File("--check"), kTypicalUnit);
   EXPECT_EQ(SortHere({"--no-backup", "--", "--check"}).out, "--check: sorted\n");
 }
@@ -960,52 +1094,74 @@ INSTANTIATE_TEST_SUITE_P(
         ExcludeCase{"None",
                     {"."},
                     "",
-                    "./A.pas: not sorted\n./lib/ThirdParty/L.pas: not sorted\n"
-                    "./src/B.pas: not sorted\n./src/ThirdParty/T.pas: not sorted\n"
-                    "./src/gen/G.pas: not sorted\n"},
+                    "./A.pas:7: not in order\n./lib/ThirdParty/L.pas:7: not in order\n"
+                    "./src/B.pas:7: not in order\n./src/ThirdParty/T.pas:7: not in order\n"
+                    "./src/gen/G.pas:7: not in order\n"},
         ExcludeCase{"ByNameAnywhere",
                     {"--exclude", "ThirdParty", "."},
                     "",
-                    "./A.pas: not sorted\n./src/B.pas: not sorted\n./src/gen/G.pas: not sorted\n"},
+                    "./A.pas:7: not in order\n./src/B.pas:7: not in order\n./src/gen/G.pas:7: not in order\n"},
         ExcludeCase{"ByPathFromDot",
                     {"--exclude", "src/ThirdParty", "."},
                     "",
-                    "./A.pas: not sorted\n./lib/ThirdParty/L.pas: not sorted\n"
-                    "./src/B.pas: not sorted\n./src/gen/G.pas: not sorted\n"},
+                    "./A.pas:7: not in order\n./lib/ThirdParty/L.pas:7: not in order\n"
+                    "./src/B.pas:7: not in order\n./src/gen/G.pas:7: not in order\n"},
         ExcludeCase{"ByPathFromDotSlashSrc",
                     {"--exclude", "gen", "--exclude", "gen/*", "./src"},
                     "",
-                    "./src/B.pas: not sorted\n./src/ThirdParty/T.pas: not sorted\n"},
+                    "./src/B.pas:7: not in order\n./src/ThirdParty/T.pas:7: not in order\n"},
         ExcludeCase{"ByPathFromSrc",
                     {"--exclude", "ThirdParty/T.pas", "src"},
                     "",
-                    "src/B.pas: not sorted\nsrc/gen/G.pas: not sorted\n"},
+                    "src/B.pas:7: not in order\nsrc/gen/G.pas:7: not in order\n"},
         ExcludeCase{"ByPathAsPrinted",
                     {"--exclude", "src/gen", "src"},
                     "",
-                    "src/B.pas: not sorted\nsrc/ThirdParty/T.pas: not sorted\n"},
+                    "src/B.pas:7: not in order\nsrc/ThirdParty/T.pas:7: not in order\n"},
         ExcludeCase{"NamedUnitNever",
                     {"--exclude", "*.pas", "src/B.pas", "."},
                     "",
-                    "src/B.pas: not sorted\n"},
+                    "src/B.pas:7: not in order\n"},
         ExcludeCase{"ProjectFile",
                     {"."},
                     "exclude = [\"src/ThirdParty\", \"G.pas\"]\n",
-                    "./A.pas: not sorted\n./lib/ThirdParty/L.pas: not sorted\n"
-                    "./src/B.pas: not sorted\n"},
+                    "./A.pas:7: not in order\n./lib/ThirdParty/L.pas:7: not in order\n"
+                    "./src/B.pas:7: not in order\n"},
         ExcludeCase{"ProjectFileFromBelow",
                     {"src"},
                     "exclude = \"src/ThirdParty\"\n",
-                    "src/B.pas: not sorted\nsrc/gen/G.pas: not sorted\n"},
+                    "src/B.pas:7: not in order\nsrc/gen/G.pas:7: not in order\n"},
         ExcludeCase{"ProjectFileNotForANamedUnit",
                     {"src/gen/G.pas"},
                     "exclude = \"src\"\n",
-                    "src/gen/G.pas: not sorted\n"},
+                    "src/gen/G.pas:7: not in order\n"},
+        ExcludeCase{"ForceExcludeNamedUnits",
+                    {"--force-exclude", "--exclude", "*.pas", "src/B.pas", "A.pas", "src"},
+                    "",
+                    ""},
+        ExcludeCase{"ForceExcludeByAFolderOfTheirPaths",
+                    {"--force-exclude", "--exclude", "ThirdParty", "--exclude", "src/gen",
+                     "src/ThirdParty/T.pas", "./src/gen/G.pas", "lib/ThirdParty/L.pas",
+                     "src/B.pas"},
+                    "",
+                    "src/B.pas:7: not in order\n"},
+        ExcludeCase{"ForceExcludeByTheProjectFile",
+                    {"--force-exclude", "src/ThirdParty/T.pas", "./src/gen/G.pas", "A.pas"},
+                    "exclude = [\"src/ThirdParty\", \"G.pas\"]\n",
+                    "A.pas:7: not in order\n"},
+        ExcludeCase{"ForceExcludeVerbose",
+                    {"-v", "--force-exclude", "--exclude", "B.pas", "src/B.pas", "A.pas"},
+                    "",
+                    "src/B.pas: excluded\nA.pas:7: not in order\n"},
+        ExcludeCase{"ForceExcludeNoConfig",
+                    {"--force-exclude", "--no-config", "src/gen/G.pas"},
+                    "exclude = \"src\"\n",
+                    "src/gen/G.pas:7: not in order\n"},
         ExcludeCase{"NoConfig",
                     {"--no-config", "src"},
                     "exclude = \"src\"\n",
-                    "src/B.pas: not sorted\nsrc/ThirdParty/T.pas: not sorted\n"
-                    "src/gen/G.pas: not sorted\n"}),
+                    "src/B.pas:7: not in order\nsrc/ThirdParty/T.pas:7: not in order\n"
+                    "src/gen/G.pas:7: not in order\n"}),
     testing::CaseName());
 
 // On Linux a backslash is part of a name, so "x\\B.pas" is no B.pas.
@@ -1015,7 +1171,7 @@ TEST_F(QuorvelSortTest, ExcludeSplitsNamesAtTheSystemsSeparatorOnly) {
     WriteBytes(dir_.File(unit), kTypicalUnit);
   }
   EXPECT_EQ(SortHere({"--check", "--exclude", "B.pas", "tree"}).out,
-            "tree/d/x\\B.pas: not sorted\ntree/x\\B.pas: not sorted\n");
+            "tree/d/x\\B.pas:7: not in order\ntree/x\\B.pas:7: not in order\n");
 }
 
 // quorvel.toml is looked for up to the project's root only, and obeyed only
@@ -1037,7 +1193,7 @@ TEST_F(QuorvelSortTest, ProjectFilesAboveTheRootOrOfOthersAreNotObeyed) {
   ASSERT_EQ(::chown(dir_.File("shared/repo/quorvel.toml").c_str(), 65534, 65534), 0);
   ProgramResult r = SortHere({"--check", "shared/repo/src/U.pas", "shared/repo"});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "shared/repo/src/U.pas: not sorted\nshared/repo/src/U.pas: not sorted\n")
+  EXPECT_EQ(r.out, "shared/repo/src/U.pas:2: not in order\nshared/repo/src/U.pas:2: not in order\n")
       << "the natural order of shared/, as if repo/'s file were not there";
   EXPECT_EQ(r.err, "quorvel-sort: warning: Ignoring project file " +
                        dir_.File("shared/repo/quorvel.toml") +

@@ -22,7 +22,7 @@ TEST(QuorvelSortWindowsTest, TakesNamesInAnyScriptAndPrintsThemAsUtf8) {
   WriteBytes(unsorted, testing::kTypicalUnit);
   testing::ProgramResult check = testing::RunProgram(QUORVEL_SORT_PATH, {"--check", unsorted});
   EXPECT_EQ(check.exit_status, 1);
-  EXPECT_EQ(check.out, unsorted + ": not sorted\n");
+  EXPECT_EQ(check.out, unsorted + ":7: not in order\n");
 
   testing::ProgramResult r = testing::RunProgram(QUORVEL_SORT_PATH, {"--backup", unit});
   EXPECT_EQ(r.exit_status, 0);

@@ -125,6 +125,6 @@ set +e
 out=$(cd "$work" && "$tool" --check original 2>&1)
 status=$?
 set -e
-[ $status -eq 1 ] && [ "$out" = "original: not sorted" ] ||
+[ $status -eq 1 ] && [ "$out" = "original:5: not in order" ] ||
   fail "--check on an unsorted unit gave status $status and '$out'"
 echo "ok"

@@ -45,8 +45,15 @@ run_hook() {
   set -e
   echo "$out"
 }
+# third_party: an unsorted unit in components/, which quorvel.toml excludes.
+third_party() {
+  mkdir -p "$repo/components"
+  printf 'exclude = ["components"]\n' >"$repo/quorvel.toml"
+  unit components/Third.pas '\n' Edit1 Button1
+  cp "$repo/components/Third.pas" "$scratch/third"
+}
 files_state() { (cd "$repo" && find . -path ./.git -prune -o -type f -printf '%p %i %T@\n' | sort &&
-  sha256sum -- *); }
+  find . -path ./.git -prune -o -type f -exec sha256sum -- {} + | sort); }
 
 case $case in
 quorvel-check)
@@ -54,13 +61,16 @@ quorvel-check)
   unit Unsorted.PAS '\r\n' Edit1 Button1
   unit Other.pp '\n' Button1 Edit1
   unit notes.txt '\r\n' Edit1 Button1
+  third_party
   git -C "$repo" add .
   before=$(files_state)
   run_hook pre-commit try-repo "$hooks" quorvel-check --all-files
   [ $status -ne 0 ] || fail "the hook passed although Unsorted.PAS is not sorted"
-  grep -qx 'Unsorted.PAS: not sorted' <<<"$out" || fail "the hook did not name Unsorted.PAS"
+  grep -qx 'Unsorted.PAS:5: not in order' <<<"$out" || fail "the hook did not name Unsorted.PAS"
   ! grep -q 'notes.txt' <<<"$out" || fail "the hook looked at notes.txt"
-  ! grep -q 'Sorted.pas: not sorted' <<<"$out" || fail "the hook failed Sorted.pas"
+  ! grep -q 'Sorted.pas:' <<<"$out" || fail "the hook failed Sorted.pas"
+  ! grep -q 'components' <<<"$out" || fail "the hook checked what quorvel.toml excludes"
+  ! grep -q 'in order,\|units\? not in order' <<<"$out" || fail "the hook printed a summary"
   [ "$(files_state)" = "$before" ] || fail "the hook changed files"
 
   unit Unsorted.PAS '\r\n' Button1 Edit1
@@ -73,15 +83,18 @@ quorvel-sort)
   unit Unsorted.PAS '\n' Edit1 Button1
   unit Crlf.pp '\r\n' Edit1 Button1
   unit notes.txt '\n' Edit1 Button1
+  third_party
   git -C "$repo" add .
   sorted_before=$(cd "$repo" && stat -c '%i %Y' Sorted.pas)
   notes_before=$(sha256sum <"$repo/notes.txt")
   run_hook pre-commit try-repo "$hooks" quorvel-sort --all-files
   [ $status -eq 1 ] || fail "the hook exited with $status, not 1, after sorting Unsorted.PAS"
   grep -qx -- '- files were modified by this hook' <<<"$out" || fail "pre-commit saw no change"
-  for line in 'Unsorted.PAS: sorted' 'Crlf.pp: sorted' '2 units sorted, 1 left as they were'; do
+  for line in 'Unsorted.PAS: sorted' 'Crlf.pp: sorted'; do
     grep -qx -- "$line" <<<"$out" || fail "the hook did not print '$line'"
   done
+  ! grep -q 'units sorted' <<<"$out" || fail "the hook printed a summary"
+  cmp -s "$repo/components/Third.pas" "$scratch/third" || fail "the hook sorted an excluded unit"
   # Each unit sorted with its own line ends, the last line still without one.
   for file in Unsorted.PAS:'\n' Crlf.pp:'\r\n'; do
     name=${file%%:*}
