@@ -22,8 +22,8 @@ std::string Escape(char c) {
       return "\\r";
     default: {
       const auto byte = static_cast<unsigned char>(c);
-      return {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-              static_cast<char>('0' + (byte & 7))};
+      return {'\\', static_cast<char>('0' + (byte >> 6)),
+              static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
     }
   }
 }

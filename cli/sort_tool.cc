@@ -74,7 +74,8 @@ size_t FindName(const std::string& message, const std::string& name, size_t from
        at = message.find(name, at + 1)) {
     const size_t end = at + name.size();
     if ((at == 0 || message[at - 1] == ' ') &&
-        (end == message.size() || std::string_view(" :,.").find(message[end]) != std::string::npos)) {
+        (end == message.size() ||
+         std::string_view(" :,.").find(message[end]) != std::string::npos)) {
       return at;
     }
   }
@@ -87,8 +88,8 @@ size_t FindName(const std::string& message, const std::string& name, size_t from
 // out of memory anywhere in its turn as the core says it. A refused block's
 // message already starts with the unit and the line, as a compiler's would.
 std::string FailureLine(const std::exception& e, const std::string& name) {
-  std::string message = dynamic_cast<const std::bad_alloc*>(&e) ? Describe(OutOfMemory(name))
-                                                                 : Describe(e);
+  std::string message =
+      dynamic_cast<const std::bad_alloc*>(&e) ? Describe(OutOfMemory(name)) : Describe(e);
   const std::string quoted = QuotedName(name);
   size_t at = FindName(message, name);
   if (at == std::string::npos) {
@@ -352,7 +353,9 @@ class SortTool {
     WalkUnits(
         *Env::Default(), directory,
         [this](const std::string& below, const std::string& path) { return Excluded(below, path); },
-        [&](const WalkedUnit& unit) { Add({unit.path, directory, unit.below}); },
+        [&](const WalkedUnit& unit) {
+          Add({unit.path, directory, unit.below});
+        },
         [this](const std::string& folder, const std::string& reason) {
           TakeTurns();
           Report("Cannot read directory " + QuotedName(folder) + ": " + reason);

@@ -391,19 +391,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"Text", {"--check"}, "U.pas", "U.pas:7: not in order\n"},
         FormatCase{"TextAsked", {"--check", "--format=text"}, "U.pas", "U.pas:7: not in order\n"},
-        FormatCase{"Gcc", {"--check", "--format", "gcc"}, "src/U.pas",
+        FormatCase{"Gcc",
+                   {"--check", "--format", "gcc"},
+                   "src/U.pas",
                    "src/U.pas:7: error: not in order\n"},
-        FormatCase{"Github", {"--check", "--format=github"}, "src/U.pas",
+        FormatCase{"Github",
+                   {"--check", "--format=github"},
+                   "src/U.pas",
                    "::error file=src/U.pas,line=7,title=quorvel-sort::not in order\n"},
         // A property's ':' and ',' (and '%') are escaped; "./" is left out.
-        FormatCase{"GithubEscapes", {"--check", "--format=github"}, "./a,b:100%.pas",
+        FormatCase{"GithubEscapes",
+                   {"--check", "--format=github"},
+                   "./a,b:100%.pas",
                    "::error file=a%2Cb%3A100%25.pas,line=7,title=quorvel-sort::not in order\n"},
         // The diff's first change: the first line whose text moves, past
         // lines that keep their places.
-        FormatCase{"LaterLine", {"--check"}, "U.pas", "U.pas:3: not in order\n",
+        FormatCase{"LaterLine",
+                   {"--check"},
+                   "U.pas",
+                   "U.pas:3: not in order\n",
                    "  TForm1 = class(TForm)\r\n    A: TButton;\r\n    C: TButton;\r\n"
                    "    B: TButton;\r\n  private\r\n"},
-        FormatCase{"LaterLineNatural", {"--check", "--natural"}, "U.pas",
+        FormatCase{"LaterLineNatural",
+                   {"--check", "--natural"},
+                   "U.pas",
                    "U.pas:4: not in order\n",
                    "  TForm1 = class(TForm)\r\n    A: TButton;\r\n    B1: TButton;\r\n"
                    "    B10: TButton;\r\n    B2: TButton;\r\n  private\r\n"}),
@@ -437,11 +448,18 @@ TEST_P(QuotingTest, QuotesNamesInEveryMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuotingTest,
     ::testing::Values(
-        QuotingCase{"Check", {"--check"}, "\033[2JRed.pas", 1, "\"\\033[2JRed.pas\":7: not in order\n", ""},
+        QuotingCase{
+            "Check", {"--check"}, "\033[2JRed.pas", 1, "\"\\033[2JRed.pas\":7: not in order\n", ""},
         QuotingCase{"Sort", {}, "Tab\tName.pas", 0, "\"Tab\\tName.pas\": sorted\n", ""},
-        QuotingCase{"Verbose", {"-v", "--check"}, " Blank.pas", 1, "\" Blank.pas\":7: not in order\n", ""},
-        QuotingCase{"PlainNameAsItIs", {"--check"}, "a\\b.pas", 1, "a\\b.pas:7: not in order\n", ""},
-        QuotingCase{"Error", {"--check"}, "\033]0;x\007missing", 2, "",
+        QuotingCase{
+            "Verbose", {"-v", "--check"}, " Blank.pas", 1, "\" Blank.pas\":7: not in order\n", ""},
+        QuotingCase{
+            "PlainNameAsItIs", {"--check"}, "a\\b.pas", 1, "a\\b.pas:7: not in order\n", ""},
+        QuotingCase{"Error",
+                    {"--check"},
+                    "\033]0;x\007missing",
+                    2,
+                    "",
                     "quorvel-sort: Cannot open file \"\\033]0;x\\007missing\": No such file or "
                     "directory.\n"}),
     testing::CaseName());
@@ -455,10 +473,10 @@ TEST_F(QuorvelSortTest, AFailedWriteNamesTheUnit) {
   // Files larger than 1 block of 512 bytes cannot be written; SIGXFSZ ignored.
   ProgramSetup setup;
   setup.directory = dir_.path().string();
-  ProgramResult r = testing::RunProgram(
-      "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "sh", QUORVEL_SORT_PATH,
-                  "Unsorted.pas", "\033x.pas"},
-      setup);
+  ProgramResult r = testing::RunProgram("/bin/sh",
+                                        {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "sh",
+                                         QUORVEL_SORT_PATH, "Unsorted.pas", "\033x.pas"},
+                                        setup);
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -584,8 +602,8 @@ TEST_F(QuorvelSortTest, PatchAndGitApplyTakeTheDiffOfAWalkWhateverTheNames) {
   const std::vector<std::string> units = {"tree/Form Units/Unit1.pas", "tree/Tab\tName.pas",
                                           "tree/\"Quoted.pas"};
   // The walk of "." names its units "./tree/...", its diff "tree/...".
-  for (const auto& [folder, apply] : {std::pair{"tree", &Patch}, {"tree", &GitApply},
-                                      {".", &Patch}, {".", &GitApply}}) {
+  for (const auto& [folder, apply] :
+       {std::pair{"tree", &Patch}, {"tree", &GitApply}, {".", &Patch}, {".", &GitApply}}) {
     for (const std::string& unit : units) WriteBytes(dir_.File(unit), kTypicalUnit);
     ProgramResult r = SortHere({"--diff", folder});
     EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -706,12 +724,13 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   kTypicalUnit,
                   ""},
-        StdinCase{"ForceExcludedByAFolderIsNotChecked",
-                  {"--check", "--force-exclude", "--exclude=lib", "--stdin-filename=lib/U.pas", "-"},
-                  kTypicalUnit,
-                  0,
-                  "",
-                  ""},
+        StdinCase{
+            "ForceExcludedByAFolderIsNotChecked",
+            {"--check", "--force-exclude", "--exclude=lib", "--stdin-filename=lib/U.pas", "-"},
+            kTypicalUnit,
+            0,
+            "",
+            ""},
         StdinCase{"ExcludedWithoutForceIsSorted",
                   {"--exclude", "Third*", "--stdin-filename", "Third.pas", "-"},
                   kTypicalUnit,
@@ -799,7 +818,8 @@ TEST_F(QuorvelSortTest, NamesADirectoryItCannotReadInTheWalksOrder) {
     ProgramSetup setup;
     setup.directory = dir_.path().string();
     ProgramResult r = testing::RunProgram(args[0], {args.begin() + 1, args.end()}, setup);
-    const std::string error = "quorvel-sort: Cannot read directory tree/locked: Permission denied.\n";
+    const std::string error =
+        "quorvel-sort: Cannot read directory tree/locked: Permission denied.\n";
     EXPECT_EQ(r.exit_status, 2);
     if (mode == std::string("--check")) {
       EXPECT_EQ(r.err, error + "2 units not in order\n");
@@ -969,9 +989,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadContextAbbreviatedApart",
                   {"--diff", "--uni", "x", "Unsorted.pas"},
                   "option '--uni' takes a number of lines, not 'x'"},
-        UsageCase{"ContextWithoutValue",
-                  {"Unsorted.pas", "-U"},
-                  "option '-U' requires an argument"},
+        UsageCase{
+            "ContextWithoutValue", {"Unsorted.pas", "-U"}, "option '-U' requires an argument"},
         UsageCase{"AbbreviationWithoutValue",
                   {"Unsorted.pas", "--exc"},
                   "option '--exc' requires an argument"},
@@ -1100,7 +1119,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExcludeCase{"ByNameAnywhere",
                     {"--exclude", "ThirdParty", "."},
                     "",
-                    "./A.pas:7: not in order\n./src/B.pas:7: not in order\n./src/gen/G.pas:7: not in order\n"},
+                    "./A.pas:7: not in order\n./src/B.pas:7: not in order\n./src/gen/G.pas:7: not "
+                    "in order\n"},
         ExcludeCase{"ByPathFromDot",
                     {"--exclude", "src/ThirdParty", "."},
                     "",
@@ -1139,12 +1159,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--force-exclude", "--exclude", "*.pas", "src/B.pas", "A.pas", "src"},
                     "",
                     ""},
-        ExcludeCase{"ForceExcludeByAFolderOfTheirPaths",
-                    {"--force-exclude", "--exclude", "ThirdParty", "--exclude", "src/gen",
-                     "src/ThirdParty/T.pas", "./src/gen/G.pas", "lib/ThirdParty/L.pas",
-                     "src/B.pas"},
-                    "",
-                    "src/B.pas:7: not in order\n"},
+        ExcludeCase{
+            "ForceExcludeByAFolderOfTheirPaths",
+            {"--force-exclude", "--exclude", "ThirdParty", "--exclude", "src/gen",
+             "src/ThirdParty/T.pas", "./src/gen/G.pas", "lib/ThirdParty/L.pas", "src/B.pas"},
+            "",
+            "src/B.pas:7: not in order\n"},
         ExcludeCase{"ForceExcludeByTheProjectFile",
                     {"--force-exclude", "src/ThirdParty/T.pas", "./src/gen/G.pas", "A.pas"},
                     "exclude = [\"src/ThirdParty\", \"G.pas\"]\n",
