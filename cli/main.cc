@@ -12,6 +12,7 @@
 #include "cli/sort_tool.h"
 #include "cli/utf8_console.h"
 #include "generated/version.h"
+#include "sort/process_start.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ int PrintOut(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First: a closed standard stream would be the number of a file opened later.
+  quorvel::OpenClosedStandardStreams();
   using quorvel::CommandLine;
   std::vector<std::string> args = quorvel::Utf8Arguments(argc, argv);
   quorvel::UseUtf8StandardStreams();

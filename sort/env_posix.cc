@@ -565,7 +565,7 @@ class PosixEnv final : public Env {
       }
     }
     // No interruption between creating the file and registering it.
-    InterruptsBlocked blocked;
+    const Uninterruptible step;
     int fd = -1;
     if (InFolder(dir)) {
       // As mkostemp does, relative to the folder held.
@@ -591,7 +591,12 @@ class PosixEnv final : public Env {
       if (fd >= 0) path->assign(buffer.data());
     }
     if (fd < 0) return ErrnoStatus(errno);
-    RegisterTempFile(*path);
+    // Removed on a signal relative to the folder held, for a path of any length.
+    if (InFolder(dir)) {
+      RegisterTempFile(*path, folder_fd_, path->substr(pattern.size() - prefix.size()));
+    } else {
+      RegisterTempFile(*path);
+    }
     *file = std::make_unique<PosixWritableFile>(
         fd, [this](const std::string& name) { return OpenToRead(name); });
     return {};
@@ -609,7 +614,7 @@ class PosixEnv final : public Env {
     *replaced = false;
     // From here `from` may hold the unit as read or another program's save:
     // no interruption may remove it, and none ends the process half-way.
-    InterruptsBlocked blocked;
+    const Uninterruptible step;
     UnregisterTempFile(from);
     const At a = Where(from), b = Where(to);
     const NameAt source{a.dir, a.name.c_str()}, target{b.dir, b.name.c_str()};

@@ -76,4 +76,8 @@ BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason) 
 
 Error OutOfMemory(std::string_view name) { return WithName("Out of memory while sorting ", name); }
 
+Error CannotLoadIcu(std::string_view name, const std::string& reason) {
+  return WithName("Cannot load ICU to sort ", name, SystemReason{0, reason});
+}
+
 }  // namespace quorvel

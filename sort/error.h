@@ -53,6 +53,9 @@ Error OpenForWriting(std::string_view name);
 Error WouldWidenAccess(std::string_view name);
 // The run ran out of memory (std::bad_alloc) while it read, sorted or wrote.
 Error OutOfMemory(std::string_view name);
+// ICU, which sorts text beyond ASCII, cannot be loaded; `reason` is the
+// loader's.
+Error CannotLoadIcu(std::string_view name, const std::string& reason);
 
 // A unit whose block would break if sorted, refused before anything is
 // written. Its message names the unit and a line, counting from 1:

@@ -88,9 +88,9 @@ std::unique_ptr<const IcuAsciiKeys> IcuAsciiKeys::Make(const IcuCollator& collat
 }
 
 const IcuAsciiKeys* IcuAsciiKeys::Plain() {
-  static std::once_flag made;
-  static std::unique_ptr<const IcuAsciiKeys> keys;
-  std::call_once(made, [] { keys = Make(IcuCollator::Get(false)); });
+  // A static's initialisation, not std::call_once, which an exception (ICU
+  // not loaded, no memory) may not cross; a failure is tried again.
+  static const std::unique_ptr<const IcuAsciiKeys> keys = Make(IcuCollator::Get(false));
   return keys.get();
 }
 

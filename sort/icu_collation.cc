@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "sort/collation_tailoring.h"
@@ -13,6 +15,13 @@
 
 namespace quorvel {
 namespace {
+
+// Throws what ICU's failure `status` in `step` means: std::bad_alloc when
+// ICU ran out of memory, else std::runtime_error "STEP: STATUS".
+[[noreturn]] void Throw(const char* step, UErrorCode status) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+  throw std::runtime_error(std::string(step) + ": " + Icu().u_errorName(status));
+}
 
 // Appends c to rules as a literal: quoted, and the apostrophe doubled, as
 // the rule syntax requires for controls and syntax characters.
@@ -48,7 +57,7 @@ void DecodeUtf8(std::string_view line, std::u16string* out) {
   UErrorCode status = U_ZERO_ERROR;
   Icu().u_strFromUTF8WithSub(out->data(), static_cast<int32_t>(out->size()), &length, line.data(),
                              static_cast<int32_t>(line.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) throw std::runtime_error("UTF-8 decoding failed");
+  if (U_FAILURE(status)) Throw("UTF-8 decoding failed", status);
   out->resize(static_cast<size_t>(length));
 }
 
@@ -58,7 +67,7 @@ void AppendFoldedUtf8(const std::u16string& text, std::string* out) {
   std::u16string folded(text.size() * 3 + 1, u'\0');
   int32_t n = Icu().u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
                                   static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
-  if (U_FAILURE(status)) throw std::runtime_error("case folding failed");
+  if (U_FAILURE(status)) Throw("case folding failed", status);
   status = U_ZERO_ERROR;
   int32_t bytes = 0;
   Icu().u_strToUTF8(nullptr, 0, &bytes, folded.data(), n, &status);
@@ -67,7 +76,7 @@ void AppendFoldedUtf8(const std::u16string& text, std::string* out) {
   out->resize(start + static_cast<size_t>(bytes));
   Icu().u_strToUTF8(out->data() + start, bytes, nullptr, folded.data(), n, &status);
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
-    throw std::runtime_error("UTF-8 encoding failed");
+    Throw("UTF-8 encoding failed", status);
   }
 }
 
@@ -84,15 +93,12 @@ IcuCollator::IcuCollator(bool natural) {
   const std::u16string& rules = TailoringRules();
   collator_ = Icu().ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
                                    UCOL_SECONDARY, &parse_error, &status);
-  if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("cannot open the collator: ") + Icu().u_errorName(status));
-  }
+  if (U_FAILURE(status)) Throw("cannot open the collator", status);
   Icu().ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
   Icu().ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, natural ? UCOL_ON : UCOL_OFF, &status);
   if (U_FAILURE(status)) {
     Icu().ucol_close(collator_);
-    throw std::runtime_error(std::string("cannot set up the collator: ") +
-                             Icu().u_errorName(status));
+    Throw("cannot set up the collator", status);
   }
 }
 
@@ -101,28 +107,31 @@ IcuCollator::~IcuCollator() { Icu().ucol_close(collator_); }
 std::unique_ptr<IcuCollator> IcuCollator::Clone() const {
   UErrorCode status = U_ZERO_ERROR;
   UCollator* copy = Icu().ucol_clone(collator_, &status);
-  if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("cannot copy the collator: ") + Icu().u_errorName(status));
-  }
+  if (U_FAILURE(status)) Throw("cannot copy the collator", status);
   return std::unique_ptr<IcuCollator>(new IcuCollator(copy));
 }
 
 namespace {
 
 // The process's collator of each kind, opened once, that each thread's
-// own is a copy of. A failure to open leaves it to be tried again.
-std::once_flag opened[2];
+// own is a copy of. A failure to open leaves it to be tried again. Not by
+// std::call_once: an exception that crosses it ends the process.
+std::mutex opening[2];
 std::unique_ptr<IcuCollator> first[2];
 std::atomic<bool> is_open[2];
 
 }  // namespace
 
 const IcuCollator& IcuCollator::First(bool natural) {
-  std::call_once(opened[natural ? 1 : 0], [natural] {
-    first[natural ? 1 : 0].reset(new IcuCollator(natural));
-    is_open[natural ? 1 : 0].store(true, std::memory_order_release);
-  });
-  return *first[natural ? 1 : 0];
+  const int kind = natural ? 1 : 0;
+  if (!is_open[kind].load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(opening[kind]);
+    if (!first[kind]) {
+      first[kind].reset(new IcuCollator(natural));
+      is_open[kind].store(true, std::memory_order_release);
+    }
+  }
+  return *first[kind];
 }
 
 bool IcuCollator::IsOpen(bool natural) {
@@ -156,7 +165,7 @@ KeyPrefix IcuCollator::PrefixOf(std::string_view line, TextEncoding encoding, si
   Icu().ucol_nextSortKeyPart(collator_, &iter, state, bytes.data(),
                              static_cast<int32_t>(skip + std::min(count, kKeyPrefixBytes)),
                              &status);
-  if (U_FAILURE(status)) throw std::runtime_error("cannot compute a collation key");
+  if (U_FAILURE(status)) Throw("cannot compute a collation key", status);
   const std::uint8_t* part = bytes.data() + skip;
   KeyPrefix prefix{0, 0};
   for (size_t k = 0; k < 8; ++k) prefix.high = (prefix.high << 8) | part[k];

@@ -23,7 +23,7 @@ IcuLibrary Load() {
     void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       const char* reason = ::dlerror();
-      throw std::runtime_error(std::string("cannot load ICU: ") + (reason ? reason : name));
+      throw IcuUnavailable(reason ? reason : name);
     }
     return library;
   };
@@ -33,7 +33,7 @@ IcuLibrary Load() {
     void* function = ::dlsym(i18n, symbol);
     if (function == nullptr) function = ::dlsym(uc, symbol);
     if (function == nullptr) {
-      throw std::runtime_error(std::string("cannot load ICU: no ") + symbol);
+      throw IcuUnavailable(std::string("no ") + symbol);
     }
     return function;
   };

@@ -7,6 +7,9 @@
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace quorvel {
 
 // The ICU functions that the collation calls.
@@ -36,11 +39,23 @@ struct IcuLibrary {
 #undef QUORVEL_ICU_POINTER
 };
 
+// What Icu() throws when ICU cannot be loaded: what() is "cannot load ICU:
+// REASON", reason() the loader's REASON.
+class IcuUnavailable : public std::runtime_error {
+ public:
+  explicit IcuUnavailable(const std::string& reason)
+      : std::runtime_error("cannot load ICU: " + reason), reason_(reason) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
 // ICU's functions. Where ICU is a shared library (QUORVEL_ICU_ON_DEMAND),
 // its libraries are loaded on the first call, so a run that compares only
-// ASCII lines never loads them. Throws std::runtime_error "cannot load
-// ICU: REASON" when a library or a function is missing; a later call tries
-// again.
+// ASCII lines never loads them. Throws IcuUnavailable when a library or a
+// function is missing, or cannot be mapped (as under a memory limit), and
+// std::bad_alloc; a later call tries again.
 const IcuLibrary& Icu();
 
 }  // namespace quorvel

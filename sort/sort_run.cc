@@ -12,6 +12,7 @@
 #include "sort/error.h"
 #include "sort/icu_ascii_collation.h"
 #include "sort/icu_collation.h"
+#include "sort/icu_library.h"
 #include "sort/later.h"
 #include "sort/line_writers.h"
 #include "sort/path_components.h"
@@ -121,6 +122,8 @@ void SortRun::Sort() {
     throw RefuseBlock(file_name_, unsortable.line() + 1, unsortable.reason());
   } catch (const LineTooLongToCollate&) {
     throw LineTooLongToSort(file_name_);
+  } catch (const IcuUnavailable& icu) {
+    throw CannotLoadIcu(file_name_, icu.reason());
   } catch (const std::bad_alloc&) {
     throw OutOfMemory(file_name_);
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "generated/version.h"
+#include "sort/process_start.h"
 #include "ui/Main.h"
 #include "ui/qt/display_guard.h"
 #include "ui/qt/file_names.h"
@@ -37,6 +38,9 @@ class QuitAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file, and before Qt starts a thread: every
+  // thread then blocks the interruptions, which wait for a replace under way.
+  quorvel::StartWindowProcess();
   // --help and --version need no display: for them Qt starts without one.
   const bool text_only = AsksOnlyForText(argc, argv);
   if (text_only) qputenv("QT_QPA_PLATFORM", "minimal");

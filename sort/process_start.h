@@ -1,0 +1,20 @@
+#pragma once
+
+// What both programs do first in main, before anything else.
+
+namespace quorvel {
+
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on
+// /dev/null, so that no file the program opens later takes its number and
+// gets what is meant for standard output or error. Ends the process with
+// status 2 when /dev/null cannot be opened. Nothing on Windows.
+void OpenClosedStandardStreams();
+
+// The window's start, before its toolkit starts a thread:
+// OpenClosedStandardStreams, then the interruptions blocked on every thread
+// and taken on one of their own, which lets a replace under way finish
+// (TakeInterruptsOnOwnThread in interrupt_cleanup_posix.h). On Windows, only
+// the first.
+void StartWindowProcess();
+
+}  // namespace quorvel
