@@ -119,6 +119,7 @@ namespace {
 std::mutex opening[2];
 std::unique_ptr<IcuCollator> first[2];
 std::atomic<bool> is_open[2];
+std::atomic<std::uint64_t> requests{0};
 
 }  // namespace
 
@@ -138,9 +139,15 @@ bool IcuCollator::IsOpen(bool natural) {
   return is_open[natural ? 1 : 0].load(std::memory_order_acquire);
 }
 
-void IcuCollator::OpenAhead(bool natural) { First(natural); }
+std::uint64_t IcuCollator::Requests() { return requests.load(std::memory_order_relaxed); }
+
+void IcuCollator::OpenAhead(bool natural) {
+  requests.fetch_add(1, std::memory_order_relaxed);
+  First(natural);
+}
 
 const IcuCollator& IcuCollator::Get(bool natural) {
+  requests.fetch_add(1, std::memory_order_relaxed);
   thread_local std::unique_ptr<IcuCollator> collators[2];
   std::unique_ptr<IcuCollator>& slot = collators[natural ? 1 : 0];
   if (!slot) slot = First(natural).Clone();

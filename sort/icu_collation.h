@@ -4,6 +4,7 @@
 // natural order.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,10 @@ class IcuCollator {
   static void OpenAhead(bool natural);
   // True once the process's collator of that kind is open. Safe from any thread.
   static bool IsOpen(bool natural);
+  // How many times this process has asked for a collator, by Get or
+  // OpenAhead, of either kind: a run that leaves it as it was needed no
+  // ICU. Safe from any thread.
+  static std::uint64_t Requests();
 
   // An independent copy, for use on another thread. Throws
   // std::runtime_error when ICU cannot copy it.

@@ -20,6 +20,10 @@
 namespace quorvel {
 namespace {
 
+// Units of this many bytes or more that hold text beyond ASCII open ICU
+// while their block is found (see SortRun::Locate).
+constexpr size_t kOpenIcuAheadBytes = size_t{1} << 20;
+
 // The unit `name` as read through `env`, with what the open file said of
 // itself in *info; with `hold`, read through Env::ReadAndHold, its hold in
 // *hold. Throws CannotOpenFile(name) when it cannot be read, OpenForWriting(name)
@@ -92,9 +96,12 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
 
 void SortRun::Locate(const SortOptions& options) {
   // Text beyond ASCII, or the natural order, may need ICU, whose collator
-  // takes about as long to open as the block to be found: it opens
-  // meanwhile, once a process. Any failure is left for the sort to meet.
-  if ((!unit_.ascii() || options.natural) && !IcuCollator::IsOpen(options.natural)) {
+  // takes about as long to open as a large unit's block to be found: for
+  // such a unit it opens meanwhile, once a process. A smaller unit leaves
+  // it to the sort, which opens it only when the block's lines need it.
+  // Any failure is left for the sort to meet.
+  const bool large = unit_.bytes().size() >= kOpenIcuAheadBytes;
+  if ((options.natural || (large && !unit_.ascii())) && !IcuCollator::IsOpen(options.natural)) {
     icu_opened_ = Later([natural = options.natural] {
       try {
         IcuCollator::OpenAhead(natural);
