@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "sort/error.h"
+#include "sort/path_components.h"
 
 namespace quorvel {
 namespace {
@@ -122,7 +123,21 @@ SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& p
 }
 
 SortChoices ProjectFiles::For(const std::string& file) {
-  const Entry& entry = ForFolder(Folder(file));
+  // A last component of dots, or none, is no name in the folder before it.
+  const size_t last = LastComponentStart(file, kNativePathStyle);
+  const std::string_view leaf = std::string_view(file).substr(last);
+  const bool named = !leaf.empty() && leaf != "." && leaf != "..";
+  const std::string_view as_named = std::string_view(file).substr(0, last);
+  auto it = named ? by_name_.find(as_named) : by_name_.end();
+  if (it == by_name_.end()) {
+    const Entry* found = &ForFolder(Folder(file));
+    if (!named) {
+      if (found->error) throw *found->error;
+      return found->choices;
+    }
+    it = by_name_.emplace(std::string(as_named), found).first;
+  }
+  const Entry& entry = *it->second;
   if (entry.error) throw *entry.error;
   return entry.choices;
 }

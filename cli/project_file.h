@@ -85,6 +85,9 @@ class ProjectFiles {
   std::optional<std::uint64_t> user_;
   std::function<void(const std::string&)> warn_;
   std::map<std::string, Entry> by_folder_;
+  // The entry for each folder as a unit's name gives it, before it is made
+  // absolute: most units share their folder with the unit before.
+  std::map<std::string, const Entry*, std::less<>> by_name_;
 };
 
 }  // namespace quorvel

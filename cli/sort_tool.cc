@@ -136,11 +136,19 @@ enum class Stream {
   kOnce,  // standard error, unless the same text went there before in this run
 };
 
-// A unit to handle: its name and, for a walk's unit, where the walk found it.
+// A walk's folder of units, opened once for all of them (see
+// NewWalkedUnitEnv), and its entries as the walk listed them.
+struct WalkedFolder {
+  Status opened;
+  std::unique_ptr<Env> env;  // null: Env::Default()
+  std::shared_ptr<const std::vector<DirectoryEntry>> entries;
+};
+
+// A unit to handle: its name and, for a walk's unit, the folder the walk
+// found it in.
 struct Unit {
   std::string name;
-  std::optional<std::string> root;  // the directory walked
-  std::string below;                // the unit's path from it
+  std::shared_ptr<const WalkedFolder> folder;
 };
 
 // One unit's turn: what it prints, in order, and what became of it.
@@ -186,13 +194,10 @@ class UnitWork {
 
   // Handles `unit` with `options`, printing its report to `out`.
   Outcome Run(const Unit& unit, SortOptions options, std::ostream& out) const {
-    std::unique_ptr<Env> folder;
-    if (unit.root) {
-      if (Status opened = NewWalkedUnitEnv(*unit.root, unit.below, unit.name, &folder);
-          !opened.ok()) {
-        throw CannotOpenFile(unit.name, opened.reason());
-      }
-      if (folder) options.env = folder.get();
+    if (unit.folder) {
+      if (!unit.folder->opened.ok()) throw CannotOpenFile(unit.name, unit.folder->opened.reason());
+      if (unit.folder->env) options.env = unit.folder->env.get();
+      options.folder_entries = unit.folder->entries;
     }
     const std::string& file = unit.name;
     const bool writes = !tool_.check && !tool_.diff;
@@ -320,7 +325,7 @@ class SortTool {
         Say(QuotedName(file) + ": excluded\n", Verbosity::kVerbose);
       } else {
         // Named, and reported, as the system resolves the name.
-        Add({ResolvedName(file), std::nullopt, ""});
+        Add({ResolvedName(file), nullptr});
       }
     }
     TakeTurns();
@@ -350,11 +355,19 @@ class SortTool {
   // Adds the units below `directory`, reporting a folder it cannot read in
   // its place among the units' reports.
   void Walk(const std::string& directory) {
+    std::shared_ptr<WalkedFolder> walked;
     WalkUnits(
         *Env::Default(), directory,
         [this](const std::string& below, const std::string& path) { return Excluded(below, path); },
         [&](const WalkedUnit& unit) {
-          Add({unit.path, directory, unit.below});
+          // Each folder is opened once, for its first unit; the units
+          // waiting for their turn hold it open.
+          if (!walked || walked->entries != unit.folder_entries) {
+            walked = std::make_shared<WalkedFolder>();
+            walked->opened = NewWalkedUnitEnv(directory, unit.below, unit.path, &walked->env);
+            walked->entries = unit.folder_entries;
+          }
+          Add({unit.path, walked});
         },
         [this](const std::string& folder, const std::string& reason) {
           TakeTurns();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sort/ascii_text.h"
+#include "sort/form_file.h"
 
 namespace quorvel {
 namespace {
@@ -42,6 +43,15 @@ class Walk {
       on_error_(path, listed.reason()->text);
       return;
     }
+    // The whole listing, for the form files beside the folder's units.
+    std::shared_ptr<const std::vector<DirectoryEntry>> folder_entries;
+    if (std::any_of(entries.begin(), entries.end(), [](const DirectoryEntry& entry) {
+          return entry.kind == EntryKind::kFile && Taken(entry);
+        })) {
+      auto listed = std::make_shared<std::vector<DirectoryEntry>>(entries);
+      SortForFormFiles(*listed);
+      folder_entries = std::move(listed);
+    }
     std::erase_if(entries, [](const DirectoryEntry& entry) { return !Taken(entry); });
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
@@ -50,7 +60,7 @@ class Walk {
       const std::string entry_below = below.empty() ? entry.name : below + Separator() + entry.name;
       if (exclude_(entry_below, entry_path)) continue;
       if (entry.kind != EntryKind::kDirectory) {
-        on_unit_({entry_path, entry_below});
+        on_unit_({entry_path, entry_below, folder_entries});
         continue;
       }
       std::unique_ptr<Directory> subdirectory;

@@ -3,6 +3,7 @@
 // The units a directory walk finds, and the globs that exclude some.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ bool GlobMatches(const std::string& glob, const std::string& text);
 struct WalkedUnit {
   std::string path;
   std::string below;  // components separated by "/" (Windows: "\")
+  // Every entry of the unit's folder as the walk listed it, in the order
+  // SortForFormFiles gives, shared by the folder's units.
+  std::shared_ptr<const std::vector<DirectoryEntry>> folder_entries;
 };
 
 // Called for a directory that cannot be read, with the system's reason.

@@ -11,7 +11,7 @@ namespace {
 // unusable one it passes over.
 std::optional<std::string> FormClassBeside(Env& env, const std::string& unit,
                                            const SortOptions& options) {
-  for (const std::string& form_file : FindFormFiles(env, unit)) {
+  for (const std::string& form_file : FindFormFiles(env, unit, options.folder_entries.get())) {
     Status read;
     std::optional<std::string> name = ReadFormClassName(env, form_file, &read);
     std::optional<std::string> warning;

@@ -189,11 +189,11 @@ class Env {
   static Env* Default();
 
   // Replaces *contents with the regular file `name` (links followed) and sets
-  // *info from the open file. Reads at most info->size + 1 bytes, so a file
-  // that shrank or grew while it was read shows as contents->size() !=
-  // info->size. Fails when the file cannot be opened or read, or is not a
-  // regular file (a directory, FIFO or device); it never waits for a FIFO's
-  // writer.
+  // *info from the open file; its `writable` may be left false, as only
+  // ReadAndHold and Stat need to ask (a check writes nothing). Reads at most info->size + 1 bytes,
+  // so a file that shrank or grew while it was read shows as contents->size() != info->size. Fails
+  // when the file cannot be opened or read, or is not a regular file (a directory, FIFO or device);
+  // it never waits for a FIFO's writer.
   virtual Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) = 0;
 
   // ReadFile, and sets *hold to a hold on the file taken before it is read,

@@ -80,8 +80,9 @@ Status OpenStatus(int error, bool follow) {
   return ErrnoStatus(error);
 }
 
-// FileInfo from a stat result. `at` is asked for write permission.
-FileInfo Describe(const struct stat& st, const At& at, bool follow) {
+// FileInfo from a stat result. With `writable`, `at` is asked for write
+// permission; otherwise FileInfo::writable stays false.
+FileInfo Describe(const struct stat& st, const At& at, bool follow, bool writable = true) {
   FileInfo info;
   info.device = st.st_dev;
   info.inode = st.st_ino;
@@ -93,7 +94,7 @@ FileInfo Describe(const struct stat& st, const At& at, bool follow) {
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.symlink = S_ISLNK(st.st_mode);
-  if (!info.symlink) {
+  if (writable && !info.symlink) {
     // AT_EACCESS: as the effective user. The superuser may write anything, so
     // for it a mode without any write bit means read-only.
     const int flags = AT_EACCESS | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
@@ -455,14 +456,14 @@ class PosixEnv final : public Env {
   Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override {
     Descriptor fd(OpenToRead(name));
     if (fd.get() < 0) return OpenStatus(errno, Where(name).follow);
-    return ReadOpen(fd.get(), name, contents, info);
+    return ReadOpen(fd.get(), name, contents, info, false);
   }
 
   Status ReadFileHead(const std::string& name, size_t limit, std::string* contents) override {
     Descriptor fd(OpenToRead(name));
     if (fd.get() < 0) return OpenStatus(errno, Where(name).follow);
     FileInfo info;
-    return ReadOpen(fd.get(), name, contents, &info, limit);
+    return ReadOpen(fd.get(), name, contents, &info, false, limit);
   }
 
   Status ReadAndHold(const std::string& name, std::string* contents, FileInfo* info,
@@ -502,7 +503,7 @@ class PosixEnv final : public Env {
       }
     }
     auto held = std::make_unique<PosixFileHold>(fd, leased, turn);
-    Status status = ReadOpen(fd, name, contents, info);
+    Status status = ReadOpen(fd, name, contents, info, true);
     if (status.ok()) *hold = std::move(held);
     return status;
   }
@@ -518,9 +519,9 @@ class PosixEnv final : public Env {
   }
 
   // Reads the open file `fd` of `name`, as ReadFile says, or only its first
-  // `limit` bytes.
+  // `limit` bytes; with `writable`, *info says whether it may be written.
   Status ReadOpen(int fd, const std::string& name, std::string* contents, FileInfo* info,
-                  size_t limit = SIZE_MAX) {
+                  bool writable, size_t limit = SIZE_MAX) {
     const At at = Where(name);
     struct stat st;
     if (::fstat(fd, &st) != 0) return ErrnoStatus(errno);
@@ -530,7 +531,7 @@ class PosixEnv final : public Env {
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return ErrnoStatus(errno);
     }
-    *info = Describe(st, at, at.follow);
+    *info = Describe(st, at, at.follow, writable);
     // One byte more than fstat said, to see a file that grew; in huge pages
     // where there are, as a large unit would otherwise fault in every 4 KiB.
     const size_t size = std::min(static_cast<size_t>(st.st_size) + 1, limit);

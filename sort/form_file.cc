@@ -31,6 +31,13 @@ std::vector<std::string> CaseVariants(std::string_view extension) {
   return variants;
 }
 
+// True when a sorts before b with ASCII letters in lower case.
+bool FoldedLess(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
+  });
+}
+
 bool IsName(std::string_view s) {
   return !s.empty() && !(s[0] >= '0' && s[0] <= '9') &&
          std::all_of(s.begin(), s.end(), IsPascalNameChar);
@@ -145,14 +152,37 @@ std::optional<std::string> BinaryFormClass(std::string_view data) {
 
 }  // namespace
 
-std::vector<std::string> FindFormFiles(Env& env, const std::string& unit) {
+std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
+                                       const std::vector<DirectoryEntry>* entries) {
   std::vector<std::string> found;
   // From and back to UTF-8: on Windows a narrow path is in the ANSI code page.
   const std::filesystem::path base(std::u8string(unit.begin(), unit.end()));
+  const auto utf8 = [](const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+  };
   for (std::string_view extension : kFormExtensions) {
-    for (const std::string& variant : CaseVariants(extension)) {
-      const std::u8string utf8 = std::filesystem::path(base).replace_extension(variant).u8string();
-      const std::string name(utf8.begin(), utf8.end());
+    const std::vector<std::string> variants = CaseVariants(extension);
+    if (entries != nullptr) {
+      // The entries named as the lower-case spelling is, but for case.
+      const std::filesystem::path lower =
+          std::filesystem::path(base).replace_extension(variants[0]);
+      const std::string leaf = utf8(lower.filename());
+      const auto [first, last] = std::equal_range(
+          entries->begin(), entries->end(), DirectoryEntry{leaf, EntryKind::kOther},
+          [](const DirectoryEntry& a, const DirectoryEntry& b) {
+            return FoldedLess(a.name, b.name);
+          });
+      if (first == last) continue;
+      const std::string name = utf8(lower);
+      const auto exact = std::find_if(first, last, [&](const auto& e) { return e.name == leaf; });
+      if (exact != last && exact->kind != EntryKind::kLink && name != unit) {
+        found.push_back(name);
+        continue;
+      }
+    }
+    for (const std::string& variant : variants) {
+      const std::string name = utf8(std::filesystem::path(base).replace_extension(variant));
       if (name == unit) continue;
       if (env.Stat(name, Links::kFollow)) {
         found.push_back(name);
@@ -161,6 +191,13 @@ std::vector<std::string> FindFormFiles(Env& env, const std::string& unit) {
     }
   }
   return found;
+}
+
+void SortForFormFiles(std::vector<DirectoryEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    if (FoldedLess(a.name, b.name)) return true;
+    return !FoldedLess(b.name, a.name) && a.name < b.name;
+  });
 }
 
 std::optional<std::string> FormClassName(std::string_view contents) {

@@ -13,8 +13,17 @@ namespace quorvel {
 
 // The form files that may lie beside `unit`: its name with the extension
 // replaced by .dfm, .lfm, .fmx or .xfm, each in any letter case, that exist,
-// in that order of extensions. Empty when there is none.
-std::vector<std::string> FindFormFiles(Env& env, const std::string& unit);
+// in that order of extensions, one spelling of each. Empty when there is
+// none. Each spelling is looked up through `env`, unless `entries`, the
+// entries of the unit's folder in SortForFormFiles's order, settle it: an
+// extension that no entry has in any case is not there, and one that an
+// entry other than a link has in lower case is.
+std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
+                                       const std::vector<DirectoryEntry>* entries = nullptr);
+
+// Puts `entries` in the order FindFormFiles takes: by name, ASCII letters
+// compared without regard to case, then by name.
+void SortForFormFiles(std::vector<DirectoryEntry>& entries);
 
 // The class that a form file's first line names: in the text format
 // `object|inherited|inline NAME: CLASS` after blanks (and a UTF-8 byte order

@@ -3,6 +3,7 @@
 // The options of a sort run.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct SortOptions {
   // LocateDeclarationBlock). With neither, the "class(TForm)" line opens it.
   bool form_file = false;              // the class the form file beside the unit names
   std::vector<std::string> ancestors;  // the first class derived from one of these
+  // The entries of the unit's folder, sorted by name, as a walk listed them:
+  // form files are found there rather than looked up spelling by spelling
+  // (see FindFormFiles). Null: they are looked up.
+  std::shared_ptr<const std::vector<DirectoryEntry>> folder_entries;
   // Receives each warning, such as a form file that cannot be read; null:
   // warnings are dropped.
   std::function<void(const std::string&)> warn;

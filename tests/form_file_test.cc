@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sort/mem_env.h"
 #include "tests/support/case_name.h"
@@ -107,6 +109,80 @@ TEST(FindFormFiles, TakesOneSpellingOfAnExtension) {
   EXPECT_THAT(FindFormFiles(env, "/p/UNIT1.PAS"), ::testing::ElementsAre("/p/UNIT1.dfm"));
   EXPECT_THAT(FindFormFiles(env, "/p/UNIT1"), ::testing::ElementsAre("/p/UNIT1.dfm"))
       << "a unit without an extension";
+}
+
+// A MemEnv's files, counting the names it is asked to describe.
+class CountingEnv final : public Env {
+ public:
+  MemEnv files;
+  int stats = 0;
+
+  std::optional<FileInfo> Stat(const std::string& name, Links links) override {
+    ++stats;
+    return files.Stat(name, links);
+  }
+  Status ReadFile(const std::string& name, std::string* contents, FileInfo* info) override {
+    return files.ReadFile(name, contents, info);
+  }
+  Status NewTempFile(const std::string& dir, const std::string& prefix,
+                     std::unique_ptr<WritableFile>* file, std::string* path) override {
+    return files.NewTempFile(dir, prefix, file, path);
+  }
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    return files.RenameFile(from, to);
+  }
+  Status RemoveFile(const std::string& name) override { return files.RemoveFile(name); }
+  std::string ResolveLinks(const std::string& name) override { return files.ResolveLinks(name); }
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    return files.OpenDirectory(name, directory);
+  }
+  Status SyncDir(const std::string& dir) override { return files.SyncDir(dir); }
+};
+
+// A folder's entries in the order FindFormFiles takes them.
+std::vector<DirectoryEntry> EntriesOf(Env& env, const std::string& folder) {
+  std::unique_ptr<Directory> directory;
+  EXPECT_TRUE(env.OpenDirectory(folder, &directory).ok());
+  std::vector<DirectoryEntry> entries;
+  EXPECT_TRUE(directory->List(&entries).ok());
+  SortForFormFiles(entries);
+  return entries;
+}
+
+// A walk's listing finds what looking up each spelling finds, and needs no
+// lookup where it settles the answer: no form file, or one in lower case.
+TEST(FindFormFiles, FromTheFoldersEntriesAsByLookingUp) {
+  CountingEnv env;
+  for (const char* name :
+       {"Main.pas", "Main.XFM", "Main.Lfm", "Main.dfm", "main.fmx", "Main.dfm.bak", "UNIT1.PAS",
+        "UNIT1.DFM", "UNIT1.dfm", "Lower.pas", "Lower.lfm", "Lower.DFM", "None.pas", "Form.dfm",
+        "Form.DFM", "Target.txt", "Link.pas", "Dangling.pas", "Dir.pas"}) {
+    env.files.SetFile(std::string("/p/") + name, "");
+  }
+  env.files.SetLink("/p/Link.lfm", "/p/Target.txt");
+  env.files.SetLink("/p/Dangling.lfm", "/p/Gone.txt");
+  env.files.MakeDirectory("/p/Dir.lfm");
+  const std::vector<DirectoryEntry> entries = EntriesOf(env, "/p");
+  struct Case {
+    std::string unit;
+    std::vector<std::string> found;
+    bool looks_up;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"/p/Main.pas", {"/p/Main.dfm", "/p/Main.Lfm", "/p/Main.XFM"}, true},
+                         {"/p/UNIT1.PAS", {"/p/UNIT1.dfm"}, false},
+                         {"/p/Lower.pas", {"/p/Lower.DFM", "/p/Lower.lfm"}, true},
+                         {"/p/None.pas", {}, false},
+                         {"/p/Form.dfm", {"/p/Form.DFM"}, true},
+                         {"/p/Link.pas", {"/p/Link.lfm"}, true},
+                         {"/p/Dangling.pas", {}, true},
+                         {"/p/Dir.pas", {"/p/Dir.lfm"}, false}}) {
+    env.stats = 0;
+    EXPECT_THAT(FindFormFiles(env, c.unit, &entries), ::testing::ElementsAreArray(c.found))
+        << c.unit;
+    EXPECT_EQ(env.stats != 0, c.looks_up) << c.unit;
+    EXPECT_THAT(FindFormFiles(env, c.unit), ::testing::ElementsAreArray(c.found)) << c.unit;
+  }
 }
 
 }  // namespace
