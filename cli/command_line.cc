@@ -255,7 +255,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (c == Id("completion")) {
       line.completion = value;
       if (CompletionScript(line.completion).empty()) {
-        return UsageError("option '" + typed + "' takes bash, zsh or fish, not '" +
+        return UsageError("option '" + typed + "' takes bash, zsh, fish or powershell, not '" +
                           line.completion + "'");
       }
     }

@@ -151,6 +151,76 @@ std::string FishScript() {
   return s;
 }
 
+// `text` in single quotes for PowerShell, where '' stands for one quote.
+std::string PowerShellQuoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
+  return q + "'";
+}
+
+// A native argument completer: options (with their help as the tooltip),
+// the words of a value after "--opt" or "--opt=", and otherwise nothing, so
+// that PowerShell completes file names.
+std::string PowerShellScript() {
+  std::string table;
+  for (const OptionSpec& o : kOptions) {
+    const char* value = !o.value ? "none" : o.optional_value ? "optional" : "required";
+    std::string words;
+    if (o.completes == Completes::kWords) {
+      std::istringstream list(o.choices);
+      for (std::string word; list >> word;)
+        words += (words.empty() ? "" : ", ") + PowerShellQuoted(word);
+    }
+    table += "    @{ Name = " + PowerShellQuoted(std::string("--") + o.name) +
+             "; Short = " + PowerShellQuoted(o.short_name ? std::string("-") + o.short_name : "") +
+             "; Value = '" + value + "'; Words = @(" + words +
+             "); Help = " + PowerShellQuoted(o.help) + " }\n";
+  }
+  return "# PowerShell completion for quorvel-sort, made from its option table.\n"
+         "Register-ArgumentCompleter -Native -CommandName 'quorvel-sort', 'quorvel-sort.exe' "
+         "-ScriptBlock {\n"
+         "  param($wordToComplete, $commandAst, $cursorPosition)\n"
+         "  $options = @(\n" +
+         table +
+         "  )\n"
+         "  function Result($text, $tip) {\n"
+         "    [System.Management.Automation.CompletionResult]::new($text, $text, "
+         "'ParameterValue', $tip)\n"
+         "  }\n"
+         "  # --opt=VALUE: the words of the option's value.\n"
+         "  if ($wordToComplete -match '^(--[^=]+)=(.*)$') {\n"
+         "    $name = $Matches[1]; $start = $Matches[2]\n"
+         "    $option = $options | Where-Object { $_.Name -ceq $name }\n"
+         "    if ($option) {\n"
+         "      $option.Words | Where-Object { $_ -like \"$start*\" } |\n"
+         "        ForEach-Object { Result \"$name=$_\" $_ }\n"
+         "    }\n"
+         "    return\n"
+         "  }\n"
+         "  # The word after an option that takes a value: that value.\n"
+         "  $before = @($commandAst.CommandElements |\n"
+         "    Where-Object { $_.Extent.EndOffset -lt $cursorPosition })\n"
+         "  $previous = if ($before.Count -gt 1) { $before[-1].ToString() } else { '' }\n"
+         "  $option = $options | Where-Object {\n"
+         "    $_.Value -eq 'required' -and ($_.Name -ceq $previous -or $_.Short -ceq $previous) }\n"
+         "  if ($option) {\n"
+         "    $option.Words | Where-Object { $_ -like \"$wordToComplete*\" } |\n"
+         "      ForEach-Object { Result $_ $_ }\n"
+         "    return\n"
+         "  }\n"
+         "  if ($wordToComplete -like '-*') {\n"
+         "    foreach ($option in $options) {\n"
+         "      foreach ($name in @($option.Name, $option.Short)) {\n"
+         "        if ($name -and $name -clike \"$wordToComplete*\") {\n"
+         "          [System.Management.Automation.CompletionResult]::new($name, $name, "
+         "'ParameterName', $option.Help)\n"
+         "        }\n"
+         "      }\n"
+         "    }\n"
+         "  }\n"
+         "}\n";
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -177,6 +247,7 @@ std::string CompletionScript(const std::string& shell) {
   if (shell == "bash") return BashScript();
   if (shell == "zsh") return ZshScript();
   if (shell == "fish") return FishScript();
+  if (shell == "powershell") return PowerShellScript();
   return "";
 }
 

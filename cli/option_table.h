@@ -85,8 +85,8 @@ inline constexpr OptionSpec kOptions[] = {
      "project file excludes (standard input then passes through unchanged)"},
     {"stdin-filename", 0, "NAME", false, Completes::kFiles, nullptr,
      "the name standard input goes by in messages and diffs, and for its project and form file"},
-    {"completion", 0, "SHELL", false, Completes::kWords, "bash zsh fish",
-     "print a completion script for SHELL (bash, zsh or fish) and exit"},
+    {"completion", 0, "SHELL", false, Completes::kWords, "bash zsh fish powershell",
+     "print a completion script for SHELL (bash, zsh, fish or powershell) and exit"},
     {"help", 'h', nullptr, false, Completes::kNothing, nullptr, "print this help and exit"},
     {"version", 0, nullptr, false, Completes::kNothing, nullptr, "print the version and exit"},
 };
@@ -95,8 +95,8 @@ inline constexpr OptionSpec kOptions[] = {
 // kOptions and the exit statuses, in lines of at most 80 columns.
 std::string HelpText();
 
-// A completion script for `shell` ("bash", "zsh" or "fish") made from
-// kOptions; empty for any other shell.
+// A completion script for `shell` ("bash", "zsh", "fish" or "powershell")
+// made from kOptions; empty for any other shell.
 std::string CompletionScript(const std::string& shell);
 
 }  // namespace quorvel

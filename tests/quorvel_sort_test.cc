@@ -1005,7 +1005,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "option '--forma' takes text, github or gcc, not 'json'"},
         UsageCase{"BadShell",
                   {"--completion=tcsh"},
-                  "option '--completion' takes bash, zsh or fish, not 'tcsh'"}),
+                  "option '--completion' takes bash, zsh, fish or powershell, not 'tcsh'"}),
     testing::CaseName());
 
 TEST_F(QuorvelSortTest, OptionsMayFollowFilesAndDashDashEndsThem) {
@@ -1026,6 +1026,50 @@ TEST_F(QuorvelSortTest, HelpReadsLikeASynopsisWithinEightyColumns) {
   ProgramResult version = QuorvelSort({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "quorvel-sort " QUORVEL_VERSION "\n");
+}
+
+// PowerShell is not in Debian, so its completion is read, not run: one
+// native completer for both names of the program, with every option of the
+// table, its value's words and its help quoted as PowerShell reads them.
+TEST_F(QuorvelSortTest, PowerShellCompletionHoldsTheOptionTable) {
+  ProgramResult r = QuorvelSort({"--completion=powershell"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, r.out.find("  $options = @(\n")),
+            "# PowerShell completion for quorvel-sort, made from its option table.\n"
+            "Register-ArgumentCompleter -Native -CommandName 'quorvel-sort', 'quorvel-sort.exe' "
+            "-ScriptBlock {\n"
+            "  param($wordToComplete, $commandAst, $cursorPosition)\n");
+  for (const char* entry : {
+           "    @{ Name = '--check'; Short = ''; Value = 'none'; Words = @(); Help = 'write "
+           "nothing; name each unit whose block is not in order, and exit with 1 if there is one' "
+           "}\n",
+           "    @{ Name = '--unified'; Short = '-U'; Value = 'required'; Words = @(); Help = "
+           "'show N lines of context around each change of the diff (3 by default)' }\n",
+           "    @{ Name = '--color'; Short = ''; Value = 'optional'; Words = @('auto', 'always', "
+           "'never'); Help = ",
+           "Help = 'leave out of a directory''s walk what matches GLOB by name",
+       }) {
+    EXPECT_NE(r.out.find(entry), std::string::npos) << entry;
+  }
+  // One entry per option that --help lists.
+  ProgramResult help = QuorvelSort({"--help"});
+  size_t options = 0;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    options += line.starts_with("      --") || (line.starts_with("  -") && line[3] != '-');
+  }
+  size_t entries = 0;
+  for (size_t at = r.out.find("    @{ Name = '--"); at != std::string::npos;
+       at = r.out.find("    @{ Name = '--", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, options);
+  EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '{'),
+            std::count(r.out.begin(), r.out.end(), '}'));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '('),
+            std::count(r.out.begin(), r.out.end(), ')'));
 }
 
 // --diff as git's: hunk headers with the class line, -U, colours, names.

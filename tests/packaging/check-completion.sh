@@ -33,7 +33,7 @@ expect() {
 }
 expect "bash: an option" --check bash_completes --che
 expect "bash: a value taken" "" bash_completes -U ""
-expect "bash: a value of words" $'bash\nfish\nzsh' bash_completes --completion ''
+expect "bash: a value of words" $'bash\nfish\npowershell\nzsh' bash_completes --completion ''
 expect "bash: --color=" $'always\nauto\nnever' bash_completes --color = ''
 expect "bash: units and folders" $'Main.PP\nUnit1.pas\nUnits' bash_completes ''
 expect "bash: nothing for a class name" '' bash_completes --class ''
