@@ -32,6 +32,11 @@ std::future<std::invoke_result_t<Work&>> Later(Work work) {
 #endif
     return (*shared)();
   };
+#ifndef _WIN32
+  // The thread starts with them blocked, so none reaches it before the task
+  // blocks them.
+  const InterruptsBlocked blocked;
+#endif
   return std::async(std::launch::async | std::launch::deferred, task);
 }
 

@@ -26,6 +26,10 @@ class Pool {
  public:
   // Starts up to `helpers` threads; fewer when no more are to be had.
   explicit Pool(std::size_t helpers) {
+#ifndef _WIN32
+    // Each starts with the interruptions blocked, as this thread has them now.
+    const InterruptsBlocked blocked;
+#endif
     try {
       for (std::size_t t = 0; t < helpers; ++t) threads_.emplace_back([this] { Serve(); });
     } catch (const std::system_error&) {

@@ -19,8 +19,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "sort/atomic_file.h"
+#include "sort/interrupt_cleanup_posix.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
@@ -152,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Room, FullDisk,
 struct SignalCase {
   const char* name;
   int signal;
-  bool blocked;  // held until the unit is whole; else it may end the run at once
+  bool blocked;         // held until the unit is whole; else it may end the run at once
+  bool window = false;  // the interruptions taken as the window's start takes them
 };
 
 class SignalInPlace : public InPlaceTest, public ::testing::WithParamInterface<SignalCase> {};
@@ -174,9 +177,19 @@ TEST_P(SignalInPlace, LeavesTheUnitWholeOrTheTextAsReadBesideIt) {
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(99);
+    if (c.window) {
+      if (!TakeInterruptsOnOwnThread()) ::_exit(98);
+      // A thread of the toolkit's, to which the kernel may hand the signal.
+      std::thread([] {
+        for (;;) ::pause();
+      }).detach();
+    }
     SortOptions options;
     options.backup = false;
-    ::_exit(testing::Outcome([&] { SortFormUnit(unit_, options); }) == "no error" ? 0 : 1);
+    const bool ok = testing::Outcome([&] { SortFormUnit(unit_, options); }) == "no error";
+    // The window goes on once the unit is whole; the signal's thread ends it.
+    if (c.window) ::sleep(5);
+    ::_exit(ok ? 0 : 1);
   }
   // The second temporary file is the copy of the unit as read: the rewrite
   // has begun.
@@ -219,8 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"Hup", SIGHUP, true}, SignalCase{"Quit", SIGQUIT, true},
                       SignalCase{"Pipe", SIGPIPE, true}, SignalCase{"Alrm", SIGALRM, true},
                       SignalCase{"Usr1", SIGUSR1, true}, SignalCase{"Xcpu", SIGXCPU, true},
-                      SignalCase{"Kill", SIGKILL, false}, SignalCase{"SentSegv", SIGSEGV, false},
-                      SignalCase{"SentBus", SIGBUS, false}),
+                      SignalCase{"Kill", SIGKILL, false}, SignalCase{"SentSegv", SIGSEGV, true},
+                      SignalCase{"SentBus", SIGBUS, true},
+                      SignalCase{"WindowTerm", SIGTERM, true, true},
+                      SignalCase{"WindowInt", SIGINT, true, true},
+                      SignalCase{"WindowSentSegv", SIGSEGV, true, true}),
     testing::CaseName());
 
 }  // namespace
