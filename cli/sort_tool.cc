@@ -82,6 +82,18 @@ size_t FindName(const std::string& message, const std::string& name, size_t from
   return std::string::npos;
 }
 
+// `message` with each mention of the unit `name` quoted (QuotedName); none
+// when it names no unit.
+std::string WithQuotedName(std::string message, const std::string& name) {
+  const std::string quoted = QuotedName(name);
+  if (quoted == name) return message;
+  for (size_t at = FindName(message, name); at != std::string::npos;
+       at = FindName(message, name, at + quoted.size())) {
+    message.replace(at, name.size(), quoted);
+  }
+  return message;
+}
+
 // The line that reports what stopped the unit `name`, which it names,
 // quoted (QuotedName): the core's message with the system's reason, or
 // "NAME: MESSAGE" where the message names no unit (a write error); running
@@ -90,14 +102,10 @@ size_t FindName(const std::string& message, const std::string& name, size_t from
 std::string FailureLine(const std::exception& e, const std::string& name) {
   std::string message =
       dynamic_cast<const std::bad_alloc*>(&e) ? Describe(OutOfMemory(name)) : Describe(e);
-  const std::string quoted = QuotedName(name);
-  size_t at = FindName(message, name);
-  if (at == std::string::npos) {
-    message = quoted + ": " + message;
-  } else if (quoted != name) {
-    for (; at != std::string::npos; at = FindName(message, name, at + quoted.size())) {
-      message.replace(at, name.size(), quoted);
-    }
+  if (FindName(message, name) == std::string::npos) {
+    message = QuotedName(name) + ": " + message;
+  } else {
+    message = WithQuotedName(std::move(message), name);
   }
   if (dynamic_cast<const BlockRefused*>(&e)) return WithoutControls(message) + ".\n";
   return ErrorLine(message);
@@ -439,7 +447,9 @@ class SortTool {
       Turn& turn = turns_[0];
       Count(turn.unit.name, [&] {
         SortOptions options = *turn.options;
-        options.warn = [this](const std::string& warning) { Warn(warning); };
+        options.warn = [this, &turn](const std::string& warning) {
+          Warn(WithQuotedName(warning, turn.unit.name));
+        };
         return work_.Run(turn.unit, options, out_);
       });
       turns_.clear();
@@ -464,7 +474,9 @@ class SortTool {
     options.warn = [&turn, &text, quiet = quiet_](const std::string& warning) {
       turn.Print(Stream::kOut, text.str());
       text.str("");
-      if (!quiet) turn.Print(Stream::kOnce, ErrorLine("warning: " + warning));
+      if (!quiet) {
+        turn.Print(Stream::kOnce, ErrorLine("warning: " + WithQuotedName(warning, turn.unit.name)));
+      }
     };
     try {
       turn.outcome = work_.Run(turn.unit, options, text);
@@ -485,7 +497,9 @@ class SortTool {
     }
     Count(name, [&] {
       SortOptions options = OptionsFor(name);
-      options.warn = [this](const std::string& warning) { Warn(warning); };
+      options.warn = [this, &name](const std::string& warning) {
+        Warn(WithQuotedName(warning, name));
+      };
       return work_.RunOnStandardInput(options, name, in_, out_);
     });
   }

@@ -207,7 +207,12 @@ class WindowsDirectory final : public Directory {
     entries->clear();
     unspelt_.clear();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((LongForm(path_) + L"\\*").c_str(), FindExInfoBasic, &found,
+    // A path that ends in a separator ("wtree/", "C:\") takes no second
+    // one: in the long form, a doubled separator is an invalid name.
+    std::wstring pattern = LongForm(path_);
+    pattern +=
+        !pattern.empty() && (pattern.back() == L'\\' || pattern.back() == L'/') ? L"*" : L"\\*";
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return Failure(GetLastError());
     do {
