@@ -119,8 +119,28 @@ Pool& ThePool() {
 }  // namespace
 
 std::size_t Workers() {
-  static const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+  static const std::size_t workers = UsableCpus();
   return workers;
+}
+
+std::optional<std::size_t> CpusOfQuota(std::string_view cpu_max) {
+  // Two decimal numbers, a blank between them, then at most a line end.
+  const auto number = [&](std::uint64_t* value) {
+    size_t k = 0;
+    *value = 0;
+    for (; k < cpu_max.size() && cpu_max[k] >= '0' && cpu_max[k] <= '9'; ++k) {
+      if (*value > (UINT64_MAX - 9) / 10) return false;
+      *value = *value * 10 + static_cast<std::uint64_t>(cpu_max[k] - '0');
+    }
+    cpu_max.remove_prefix(k);
+    return k > 0;
+  };
+  std::uint64_t quota = 0, period = 0;
+  if (!number(&quota) || !cpu_max.starts_with(' ')) return std::nullopt;
+  cpu_max.remove_prefix(1);
+  if (!number(&period) || period == 0 || quota == 0) return std::nullopt;
+  if (!cpu_max.empty() && cpu_max != "\n") return std::nullopt;
+  return static_cast<std::size_t>(quota / period + (quota % period != 0 ? 1 : 0));
 }
 
 void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {

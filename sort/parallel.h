@@ -14,6 +14,9 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,8 +28,25 @@ inline constexpr std::size_t kParallelItems = std::size_t{1} << 15;
 // Items per piece of work.
 inline constexpr std::size_t kGrain = std::size_t{1} << 13;
 
-// The number of threads parallel work uses at most, the calling one included.
+// The number of threads parallel work uses at most, the calling one included:
+// UsableCpus() when the pool starts.
 std::size_t Workers();
+
+// The CPUs this process may run on: those of its CPU affinity, and no more
+// than its cgroup's CPU quota allows, rounded up (Linux); at least 1. The
+// machine's count where the platform tells neither.
+std::size_t UsableCpus();
+
+// The fewest CPUs that the cpu.max files allow of the cgroup (v2) that
+// `proc_cgroup`, the text of /proc/self/cgroup, names and of those above it,
+// under `mount`, where the hierarchy is mounted; nothing when none sets a
+// quota (or the system has no such hierarchy). POSIX only.
+std::optional<std::size_t> CgroupQuotaCpus(std::string_view proc_cgroup, const std::string& mount);
+
+// The CPUs that the text of a cgroup v2 `cpu.max` file ("QUOTA PERIOD", in
+// microseconds) allows, rounded up; nothing for "max PERIOD" (no quota) or
+// text that is neither.
+std::optional<std::size_t> CpusOfQuota(std::string_view cpu_max);
 
 // Calls work(k) for every k in [0, count), several at a time, each on one of
 // up to Workers() threads (on the calling thread alone while another thread's
