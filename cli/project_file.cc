@@ -52,11 +52,13 @@ std::filesystem::path Folder(const std::string& file) {
   return std::filesystem::absolute(PathOf(file)).lexically_normal().parent_path();
 }
 
-// The project file in `folder`, described, or nothing when it has none.
+// The project file in `folder`, described, or nothing when it has none. A
+// symbolic link by that name is there, and described as the link.
 std::optional<std::pair<std::string, FileInfo>> ProjectFileIn(Env& env,
                                                               const std::filesystem::path& folder) {
   std::string candidate = Utf8Of(folder / kProjectFileName);
-  if (std::optional<FileInfo> info = env.Stat(candidate, Links::kFollow); info && info->regular) {
+  if (std::optional<FileInfo> info = env.Stat(candidate, Links::kNoFollow);
+      info && (info->regular || info->symlink)) {
     return std::pair{candidate, *info};
   }
   return std::nullopt;
@@ -130,7 +132,7 @@ SortChoices ProjectFiles::For(const std::string& file) {
   const std::string_view as_named = std::string_view(file).substr(0, last);
   auto it = named ? by_name_.find(as_named) : by_name_.end();
   if (it == by_name_.end()) {
-    const Entry* found = &ForFolder(Folder(file));
+    const Entry* found = &ForFolder(RealFolder(Folder(file)));
     if (!named) {
       if (found->error) throw *found->error;
       return found->choices;
@@ -153,6 +155,9 @@ const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& 
     FileInfo info;
     if (Status read = env_.ReadFile(name, &text, &info); !read.ok()) {
       entry.error = Error("Cannot read project file " + name, read.reason());
+    } else if (!SameFile(info, found->second)) {
+      // Swapped since it was described: for a link, obeyed by no one.
+      entry.error = Error("Cannot read project file " + name + ": it changed while it was read");
     } else {
       try {
         entry.choices = ParseProjectFile(text, name);
@@ -167,7 +172,30 @@ const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& 
   return by_folder_.emplace(key, std::move(entry)).first->second;
 }
 
+std::filesystem::path ProjectFiles::RealFolder(const std::filesystem::path& folder) {
+  if (folder == folder.parent_path() || !folder.has_filename()) return folder;
+  const std::string key = Utf8Of(folder);
+  if (auto it = real_folders_.find(key); it != real_folders_.end()) return it->second;
+  std::filesystem::path real = RealFolder(folder.parent_path()) / folder.filename();
+  const std::string name = Utf8Of(real);
+  if (std::optional<FileInfo> info = env_.Stat(name, Links::kNoFollow); info && info->symlink) {
+    // Every link on the way followed, as the folders above are already.
+    real = PathOf(env_.ResolveLinks(name)).lexically_normal();
+  }
+  return real_folders_.emplace(key, real).first->second;
+}
+
+std::string ProjectFiles::RealName(const std::string& file) {
+  const std::filesystem::path path = std::filesystem::absolute(PathOf(file)).lexically_normal();
+  if (!path.has_filename()) return Utf8Of(RealFolder(path));
+  return Utf8Of(RealFolder(path.parent_path()) / path.filename());
+}
+
 bool ProjectFiles::Trusted(const std::string& name, const FileInfo& info) {
+  if (info.symlink) {
+    if (warn_) warn_("Ignoring project file " + name + ", a symbolic link");
+    return false;
+  }
   if (!user_ || !info.owner || info.owner->user == *user_ || info.owner->user == 0) return true;
   if (warn_) {
     warn_("Ignoring project file " + name + ", owned by user " + std::to_string(info.owner->user) +

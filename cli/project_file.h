@@ -63,11 +63,18 @@ class ProjectFiles {
       : env_(env), user_(user), warn_(std::move(warn)) {}
 
   // The choices of the project file that governs `file`: the quorvel.toml in
-  // the folder of `file` (made absolute) or in the nearest folder above it
-  // that has one, up to the project's root (see kProjectRootMarkers); none
-  // when there is no such file. Throws Error "Cannot read project file NAME"
+  // the folder of `file` (made absolute, every link in it followed) or in the
+  // nearest folder above it that has one, up to the project's root (see
+  // kProjectRootMarkers); none when there is no such file. A quorvel.toml
+  // that is a symbolic link is passed over with a warning to `warn`, as if
+  // it were not there. Throws Error "Cannot read project file NAME"
   // or what ParseProjectFile throws, each time it is asked for that folder.
   SortChoices For(const std::string& file);
+
+  // The absolute name of `file` once the links in its folder are followed,
+  // as For looks up its project file; project globs are matched against
+  // this name relative to SortChoices::folder.
+  std::string RealName(const std::string& file);
 
  private:
   struct Entry {
@@ -78,13 +85,21 @@ class ProjectFiles {
   // folder `folder`; an empty one when there is none.
   const Entry& ForFolder(const std::filesystem::path& folder);
 
-  // True when the project file `name`, described by `info`, is to be obeyed.
+  // True when the project file `name`, described by `info` (a link not
+  // followed), is to be obeyed: no symbolic link, and owned as the
+  // constructor says. Warns of one passed over.
   bool Trusted(const std::string& name, const FileInfo& info);
+
+  // The absolute folder `folder` with every symbolic link in it followed,
+  // so that the search climbs the folders that hold it, and stops at their
+  // project's root.
+  std::filesystem::path RealFolder(const std::filesystem::path& folder);
 
   Env& env_;
   std::optional<std::uint64_t> user_;
   std::function<void(const std::string&)> warn_;
   std::map<std::string, Entry> by_folder_;
+  std::map<std::string, std::filesystem::path> real_folders_;  // RealFolder's, by folder
   // The entry for each folder as a unit's name gives it, before it is made
   // absolute: most units share their folder with the unit before.
   std::map<std::string, const Entry*, std::less<>> by_name_;

@@ -401,8 +401,9 @@ class SortTool {
       return false;  // said when its units are handled
     }
     if (project.excludes.empty()) return false;
-    std::error_code error;
-    const std::string relative = Utf8Of(std::filesystem::absolute(PathOf(path), error)
+    // Relative to the project file's folder as its search found it: through
+    // the links in the entry's folder.
+    const std::string relative = Utf8Of(PathOf(projects_.RealName(path))
                                             .lexically_normal()
                                             .lexically_relative(PathOf(project.folder)));
     return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& glob) {

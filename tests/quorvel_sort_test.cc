@@ -1264,5 +1264,35 @@ TEST_F(QuorvelSortTest, ProjectFilesAboveTheRootOrOfOthersAreNotObeyed) {
                        ", owned by user 65534, neither you nor root.\n2 units not in order\n");
 }
 
+// The search climbs the folders that hold a unit, whatever links name them,
+// so a link into a repository stops it at that repository's root; and a
+// quorvel.toml that is itself a link is passed over with a warning. Either
+// project file, obeyed, would leave the unit out or sort it naturally, which
+// it is in.
+TEST_F(QuorvelSortTest, ProjectFilesAreLookedForAlongTheRealPathAndNeverThroughALink) {
+  const std::string numbers =
+      "  TForm1 = class(TForm)\r\n    Button2: TButton;\r\n    Button10: TButton;\r\n  private\r\n";
+  std::filesystem::create_directories(dir_.File("repo/.git"));
+  std::filesystem::create_directories(dir_.File("repo/src"));
+  std::filesystem::create_directories(dir_.File("outside"));
+  WriteBytes(dir_.File("quorvel.toml"), "exclude = \"*\"\nnatural = true\n");
+  WriteBytes(dir_.File("repo/src/U.pas"), numbers);
+  std::filesystem::create_directory_symlink("../repo/src", dir_.File("outside/l"));
+  for (const char* name : {"outside/l", "outside/l/U.pas"}) {
+    const ProgramResult r = SortHere({"--check", name});
+    EXPECT_EQ(r.exit_status, 1) << name;
+    EXPECT_EQ(r.out, "outside/l/U.pas:2: not in order\n") << name << ": not above repo/.git";
+  }
+
+  WriteBytes(dir_.File("natural.toml"), "natural = true\n");
+  std::filesystem::create_symlink("../../natural.toml", dir_.File("repo/src/quorvel.toml"));
+  const ProgramResult r = SortHere({"--check", "repo/src/U.pas", "outside/l/U.pas"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "repo/src/U.pas:2: not in order\noutside/l/U.pas:2: not in order\n");
+  EXPECT_EQ(r.err, "quorvel-sort: warning: Ignoring project file " +
+                       dir_.File("repo/src/quorvel.toml") +
+                       ", a symbolic link.\n2 units not in order\n");
+}
+
 }  // namespace
 }  // namespace quorvel
