@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/quoted_name.h"
-#include "sort/ascii_text.h"
+#include "sort/declaration_block.h"
 
 namespace quorvel {
 namespace {
@@ -199,10 +199,6 @@ std::string_view FunctionContext(const Lines& lines, size_t first) {
   return {};
 }
 
-// What DeclaresClass takes as part of a name: a Pascal name character, or
-// the dot of a dotted name.
-bool IsNameChar(char c) { return IsPascalNameChar(c) || c == '.'; }
-
 // `name` as a header line gives it, so that patch(1) reads it back whole:
 // quoted (QuotedName), then followed by a TAB, which ends it, when it holds a
 // space.
@@ -281,38 +277,6 @@ void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_v
     stream.write(out->data(), static_cast<std::streamsize>(out->size()));
     out->clear();
   });
-}
-
-bool DeclaresClass(std::string_view line) {
-  size_t k = 0;
-  while (k < line.size() && IsBlank(line[k])) ++k;
-  const size_t name_start = k;
-  while (k < line.size() && IsNameChar(line[k])) ++k;
-  if (k == name_start) return false;
-  if (k < line.size() && line[k] == '<') {  // generic parameters
-    k = line.find('>', k);
-    if (k == std::string_view::npos) return false;
-    ++k;
-  }
-  while (k < line.size() && IsBlank(line[k])) ++k;
-  if (k >= line.size() || line[k] != '=') return false;
-  ++k;
-  while (k < line.size() && IsBlank(line[k])) ++k;
-  constexpr std::string_view kClass = "class";
-  if (line.size() - k < kClass.size()) return false;
-  for (size_t j = 0; j < kClass.size(); ++j) {
-    if ((line[k + j] | 0x20) != kClass[j]) return false;
-  }
-  k += kClass.size();
-  if (k < line.size() && IsNameChar(line[k])) return false;  // "classic"
-  std::string_view rest = WithoutLineEnd(line.substr(k));
-  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-  if (rest.starts_with(";")) return false;  // a forward declaration
-  if (rest.size() >= 2 && (rest[0] | 0x20) == 'o' && (rest[1] | 0x20) == 'f' &&
-      (rest.size() == 2 || !IsNameChar(rest[2]))) {
-    return false;  // a class reference type
-  }
-  return true;
 }
 
 }  // namespace quorvel

@@ -52,8 +52,4 @@ void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_v
                       std::string_view after, const std::vector<uint32_t>* copies = nullptr,
                       const DiffStyle& style = {});
 
-// True when `line` declares a class: a name (with generic parameters), "=",
-// and "class" as a word, neither "class of" nor a forward "class;".
-bool DeclaresClass(std::string_view line);
-
 }  // namespace quorvel

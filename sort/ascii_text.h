@@ -3,6 +3,7 @@
 // The small byte tests Pascal text is read with: blanks, name characters and
 // ASCII letter case, the same whatever the locale.
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -11,13 +12,21 @@ namespace quorvel {
 // True for a space or a TAB.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// True for what a Pascal name is made of: ASCII letters and digits, the
-// underscore, and every byte of a non-ASCII character.
-inline bool IsPascalNameChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' ||
-         u >= 0x80;
-}
+// What a Pascal name is made of, the one rule the reader, the class line,
+// the block's end, the items and the diff's context share: ASCII letters and
+// digits, the underscore, and every byte from 0x80 up (those of a character
+// beyond ASCII).
+inline constexpr std::array<bool, 256> kPascalNameChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+  t['_'] = true;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  return t;
+}();
+
+// True when `c` is part of a Pascal name (kPascalNameChars).
+constexpr bool IsPascalNameChar(char c) { return kPascalNameChars[static_cast<unsigned char>(c)]; }
 
 // `c` with an ASCII capital made small; any other byte as it is.
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }

@@ -23,18 +23,6 @@ constexpr std::array<std::string_view, 16> kSectionWords = {
     "operator",  "type",     "var",         "const",
 };
 
-// Letters, digits and the underscore: what a word is made of. ASCII only,
-// whatever the locale.
-constexpr std::array<bool, 256> kWordChars = [] {
-  std::array<bool, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
-  t['_'] = true;
-  return t;
-}();
-
-bool IsWordChar(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
-
 // True when `examined` holds an end marker. Both begin with 'p', so one
 // search for that letter serves them.
 bool HoldsEndMarker(std::string_view examined) {
@@ -61,7 +49,7 @@ bool StartsClassSection(std::string_view line) {
   std::string_view rest = line.substr(start);
   if (rest.starts_with("{$") || rest.starts_with("[")) return true;
   size_t length = 0;
-  while (length < rest.size() && IsWordChar(rest[length])) ++length;
+  while (length < rest.size() && IsPascalNameChar(rest[length])) ++length;
   if (length < kShortestSectionWord || length > kLongestSectionWord) return false;
   std::string_view word = rest.substr(0, length);
   return std::any_of(kSectionWords.begin(), kSectionWords.end(),
@@ -190,16 +178,48 @@ std::string_view TakeDeclaredName(PascalLine& line) {
   return token.text;
 }
 
-// Reads "= class(" after a class name, with "sealed" or "abstract" before
-// the parenthesis.
-bool TakeClassOpening(PascalLine& line) {
+// What the start of a class declaration says.
+struct ClassOpening {
+  std::string_view name;
+  bool generic = false;    // generic parameters follow the name
+  bool ancestors = false;  // `(` follows "class", "sealed" or "abstract"
+  bool body = false;       // neither a forward "class;" nor "class of"
+};
+
+// Reads `NAME = class` from the line's start, with generic parameters after
+// NAME and "sealed" or "abstract" after "class".
+std::optional<ClassOpening> TakeClassOpening(PascalLine& line) {
+  ClassOpening opening;
+  opening.name = TakeDeclaredName(line);
+  if (opening.name.empty()) return std::nullopt;
   PascalToken token;
-  if (!line.Next(token) || !token.Is('=')) return false;
-  if (!line.Next(token) || !token.IsWord("class")) return false;
-  if (!line.Next(token)) return false;
-  if (token.Is('(')) return true;
-  if (!token.IsWord("sealed") && !token.IsWord("abstract")) return false;
-  return line.Next(token) && token.Is('(');
+  if (!line.Next(token)) return std::nullopt;
+  if (token.Is('<')) {
+    opening.generic = true;
+    while (line.Next(token) && !token.Is('>')) {
+    }
+    if (!line.Next(token)) return std::nullopt;
+  }
+  if (!token.Is('=') || !line.Next(token) || !token.IsWord("class")) return std::nullopt;
+  if (!line.Next(token)) {
+    opening.body = true;
+    return opening;
+  }
+  if (token.Is(';') || token.IsWord("of")) return opening;
+  opening.body = true;
+  if (token.IsWord("sealed") || token.IsWord("abstract")) {
+    if (!line.Next(token)) return opening;
+  }
+  opening.ancestors = token.Is('(');
+  return opening;
+}
+
+// The opening of a class with ancestors and no generic parameters that
+// `line` starts with, read from its start; nothing when there is none.
+std::optional<ClassOpening> FormClassOpening(PascalLine& line) {
+  std::optional<ClassOpening> opening = TakeClassOpening(line);
+  if (!opening || opening->generic || !opening->ancestors) return std::nullopt;
+  return opening;
 }
 
 // Reads the class header that opens lines[i], from `state`: up to its
@@ -242,11 +262,18 @@ std::optional<ClassHeader> FindHeader(LineSpan lines, const Declares& declares) 
 
 }  // namespace
 
+bool DeclaresClass(std::string_view line) {
+  PascalState state;
+  PascalLine reader(line, state);
+  const std::optional<ClassOpening> opening = TakeClassOpening(reader);
+  return opening && opening->body;
+}
+
 bool DeclaresClass(std::string_view line, std::string_view name) {
   PascalState state;
   PascalLine reader(line, state);
-  std::string_view word = TakeDeclaredName(reader);
-  return !word.empty() && EqualsIgnoringCase(word, name) && TakeClassOpening(reader);
+  const std::optional<ClassOpening> opening = FormClassOpening(reader);
+  return opening && EqualsIgnoringCase(opening->name, name);
 }
 
 namespace {
@@ -268,7 +295,7 @@ bool DeclaresClassDerivedFromLower(std::string_view line,
                                    const std::unordered_set<std::string>& ancestors) {
   PascalState state;
   PascalLine reader(line, state);
-  if (TakeDeclaredName(reader).empty() || !TakeClassOpening(reader)) return false;
+  if (!FormClassOpening(reader)) return false;
   // A dotted name (Vcl.Forms.TForm), then `)` or `,`.
   PascalToken token;
   if (!reader.Next(token) || token.kind != PascalToken::Kind::kWord) return false;

@@ -91,6 +91,11 @@ std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines);
 // type, var or const (in any case), or it begins with "{$" or "[".
 bool StartsClassSection(std::string_view line);
 
+// True when line, read in code from its start, declares a class: a name
+// (with generic parameters, "type" before it), "=" and "class", neither a
+// forward "class;" nor "class of".
+bool DeclaresClass(std::string_view line);
+
 // True when line, read in code from its start, declares the class `name`:
 // `name = class(`, with any letter case, blanks and comments around each
 // part, "sealed" or "abstract" after "class", and "type" before `name`.

@@ -27,8 +27,8 @@ struct PascalState {
   bool operator==(const PascalState&) const = default;
 };
 
-// A piece of code the reader meets: a word (letters, digits, underscores and
-// bytes from 0x80 up; `&` before one is a symbol of its own), a string
+// A piece of code the reader meets: a word (of IsPascalNameChar's bytes; `&`
+// before one is a symbol of its own), a string
 // literal ('...' with '' inside, to the line's end when it does not close),
 // or any other byte but a blank. A compiler directive is a comment.
 struct PascalToken {
@@ -50,11 +50,8 @@ enum ByteClass : std::uint8_t { kBlank, kName, kSymbol, kSpecial };
 inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    t[c] = c <= ' ' ? kBlank : c >= 0x80 ? kName : kSymbol;
+    t[c] = c <= ' ' ? kBlank : kPascalNameChars[c] ? kName : kSymbol;
   }
-  for (int c = '0'; c <= '9'; ++c) t[c] = kName;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kName;
-  t['_'] = kName;
   for (char c : {'{', '(', '/', '\'', ')', '[', ']', '&'})
     t[static_cast<unsigned char>(c)] = kSpecial;
   return t;

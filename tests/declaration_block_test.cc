@@ -176,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"    Ending: TLabel;", false}, SectionCase{"    end_: TLabel;", false},
         SectionCase{"    Public1: TLabel;", false}, SectionCase{"    { comment }", false},
         SectionCase{"", false}, SectionCase{"    Button1: TButton;", false},
-        SectionCase{"    varName: TEdit;", false}),
+        SectionCase{"    varName: TEdit;", false}, SectionCase{"    Endé: TButton;", false},
+        SectionCase{"    Classé: TLabel;", false}, SectionCase{"    Typeé: TLabel;", false}),
     [](const auto& c) { return "Line" + std::to_string(c.index); });
 
 struct ClassLineCase {
@@ -217,8 +218,35 @@ INSTANTIATE_TEST_SUITE_P(
         ClassLineCase{"  // TMainForm = class(TBaseForm)", false, false},
         ClassLineCase{"  { TMainForm = class(TBaseForm) }", false, false},
         ClassLineCase{"  FMainForm: TMainForm; TMainForm = class(TBaseForm)", false, false},
-        ClassLineCase{"  TMainForm = class(", true, false}, ClassLineCase{"", false, false}),
+        ClassLineCase{"  TMainForm = class(", true, false}, ClassLineCase{"", false, false},
+        ClassLineCase{"  TMainFormé = class(TBaseForm)", false, true},
+        ClassLineCase{"  TMainForm = classé(TBaseForm)", false, false},
+        ClassLineCase{"  TMainForm<T> = class(TBaseForm)", false, false}),
     [](const auto& c) { return "Line" + std::to_string(c.index); });
+
+// DeclaresClass(line), the class context of a diff's hunks.
+struct AnyClassCase {
+  const char* line;
+  bool declares;
+};
+
+class AnyClassLine : public ::testing::TestWithParam<AnyClassCase> {};
+
+TEST_P(AnyClassLine, RecognisesAnyClass) {
+  EXPECT_EQ(DeclaresClass(GetParam().line), GetParam().declares) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnyClassLine,
+                         ::testing::Values(AnyClassCase{"  TPair<A, B> = class(TBase)", true},
+                                           AnyClassCase{"  TFoo = class", true},
+                                           AnyClassCase{"type TFoo = class helper for TBar", true},
+                                           AnyClassCase{"  Classé = class(TForm) // é", true},
+                                           AnyClassCase{"  TFoo = class;", false},
+                                           AnyClassCase{"  TFoo = class of TBar;", false},
+                                           AnyClassCase{"  TFoo = classé;", false},
+                                           AnyClassCase{"  { TFoo = class }", false},
+                                           AnyClassCase{"  TFoo = interface", false}),
+                         [](const auto& c) { return "Line" + std::to_string(c.index); });
 
 }  // namespace
 }  // namespace quorvel
