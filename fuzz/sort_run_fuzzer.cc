@@ -223,31 +223,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quorvel::SortOptions kept_options = options;
   kept_options.keep_line_ends = true;
   kept_options.backup = false;
-  Check(quorvel::SortFormUnit(unit, kept_options));
-  Check(!env.GetFile(backup));
-  const std::string kept = *env.GetFile(unit);
-  const size_t span_begin = static_cast<size_t>(before[block->first].data() - contents.data());
-  const size_t span_end =
-      block->last + 1 < before.size()
-          ? static_cast<size_t>(before[block->last + 1].data() - contents.data())
-          : extent.text.size();
-  Check(kept.size() == contents.size());
-  Check(kept.compare(0, span_begin, contents, 0, span_begin) == 0);
-  Check(kept.compare(span_end, std::string::npos, contents, span_end) == 0);
-  std::string kept_span = kept.substr(span_begin, span_end - span_begin);
-  std::string read_span = contents.substr(span_begin, span_end - span_begin);
-  // A lone CR before an empty line that ends in LF would read back as CR LF.
-  bool lone_cr = false;
-  for (size_t i = 0; i < extent.text.size(); ++i) {
-    lone_cr |=
-        extent.text[i] == '\r' && (i + 1 == extent.text.size() || extent.text[i + 1] != '\n');
+  // A lone CR that the order puts before an empty line ending in LF would
+  // read back as one CR LF with it: such a run is refused, writing nothing.
+  bool kept_sorted = true;
+  try {
+    Check(quorvel::SortFormUnit(unit, kept_options));
+  } catch (const quorvel::BlockRefused& e) {
+    Check(std::string(e.what()).ends_with("the empty line the sort puts after it"));
+    Check(env.GetFile(unit) == contents);
+    kept_sorted = false;
   }
-  if (!lone_cr) {
+  if (kept_sorted) {
+    Check(!env.GetFile(backup));
+    const std::string kept = *env.GetFile(unit);
+    const size_t span_begin = static_cast<size_t>(before[block->first].data() - contents.data());
+    const size_t span_end =
+        block->last + 1 < before.size()
+            ? static_cast<size_t>(before[block->last + 1].data() - contents.data())
+            : extent.text.size();
+    Check(kept.size() == contents.size());
+    Check(kept.compare(0, span_begin, contents, 0, span_begin) == 0);
+    Check(kept.compare(span_end, std::string::npos, contents, span_end) == 0);
+    std::string kept_span = kept.substr(span_begin, span_end - span_begin);
+    std::string read_span = contents.substr(span_begin, span_end - span_begin);
+    // Lines in, lines out: the unit reads back as the lines written.
     Check(quorvel::SplitLines(quorvel::FindText(kept).text) == after);
+    std::sort(kept_span.begin(), kept_span.end());
+    std::sort(read_span.begin(), read_span.end());
+    Check(kept_span == read_span);
   }
-  std::sort(kept_span.begin(), kept_span.end());
-  std::sort(read_span.begin(), read_span.end());
-  Check(kept_span == read_span);
   env.SetFile(backup, Written(before));
 
   // A failed write loses nothing and leaves nothing behind.

@@ -22,7 +22,10 @@ namespace quorvel {
 // - otherwise, with options.ancestors, the block of the first class derived
 //   from one of them (FindClassLineDerivedFrom);
 // - otherwise, and when neither finds its class line, FindDeclarationBlock.
-// A class line once found decides: its block may be nothing. Throws
+// A class line once found decides: its block may be nothing. Comments nest
+// as CommentsNestByHead says, else as the form file's kind does
+// (CommentsNestByFormFile); where neither tells, the unit is read both ways
+// and UnsortableBlock(kModes) thrown when the two blocks differ. Throws
 // UnsortableBlock as FindDeclarationBlock does. A form file
 // that cannot be read or holds no header goes to options.warn and is passed
 // over. Reads through `env` only.

@@ -93,9 +93,24 @@ size_t FindBlockEnd(LineSpan lines, size_t from) {
   return lines.size();
 }
 
-}  // namespace
-
-namespace {
+// `end`, the first line of lines[from, lines.size()) that ends the block by
+// its text, or the first such line after it that is no line of a multi-line
+// string, read from `state` at `from`.
+size_t EndPastStrings(LineSpan lines, size_t from, size_t end, PascalState state) {
+  bool quotes = false;
+  for (size_t k = from; k < end && !quotes; ++k) {
+    quotes = lines[k].find("\'\'\'") != std::string_view::npos;
+  }
+  if (!quotes) return end;
+  for (size_t k = from; k < lines.size(); ++k) {
+    if (k == end) {
+      if (state.comment != PascalState::Comment::kString) return end;
+      end = FindBlockEnd(lines, k + 1);
+    }
+    ReadPascalLine(lines[k], state);
+  }
+  return end;
+}
 
 // Reads the rest of a line after a class header's closing parenthesis; true
 // when the class closes there: `;` comes at once, or the word `end` follows
@@ -138,17 +153,21 @@ bool OpensFormClass(std::string_view line, std::string_view examined, PascalStat
 
 }  // namespace
 
-std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines) {
+std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines, bool nests) {
   // The class line, and no end marker up to it: one there ends the block
   // before it begins. One on the first line of all ends nothing, as it would
-  // end the block before line 0.
+  // end the block before line 0. A line inside a multi-line string is text.
   PascalState state;
+  state.nests = nests;
   size_t class_line = 0;
   for (;; ++class_line) {
     if (class_line == lines.size()) return std::nullopt;
     const std::string_view line = lines[class_line];
     const std::string_view examined = line.substr(0, kExaminedLength);
-    if (class_line > 0 && HoldsEndMarker(examined)) return std::nullopt;
+    if (class_line > 0 && state.comment != PascalState::Comment::kString &&
+        HoldsEndMarker(examined)) {
+      return std::nullopt;
+    }
     if (examined.find(kClassMarker) == std::string_view::npos) {
       ReadPascalLine(line, state);
     } else if (OpensFormClass(line, examined, state)) {
@@ -158,10 +177,10 @@ std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines) {
   // The block ends before the first later line with an end marker or that
   // starts a section of the class.
   const size_t first = class_line + 1;
-  const size_t end = FindBlockEnd(lines, first);
+  const size_t end = EndPastStrings(lines, first, FindBlockEnd(lines, first), state);
   if (end == lines.size() || end < first + 2) return std::nullopt;
   if (!state.AtTop()) throw UnsortableBlock(Unsortable::kHeaderOpen, class_line);
-  DeclarationBlock block{first, end - 1, {}, {}, {}};
+  DeclarationBlock block{first, end - 1, {}, {}, {}, {}};
   ReadItems(lines, state, block);
   return block;
 }
@@ -243,8 +262,9 @@ bool ReadHeader(LineSpan lines, size_t i, PascalState& state, size_t* last) {
 }
 
 template <typename Declares>
-std::optional<ClassHeader> FindHeader(LineSpan lines, const Declares& declares) {
+std::optional<ClassHeader> FindHeader(LineSpan lines, bool nests, const Declares& declares) {
   PascalState state;
+  state.nests = nests;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (state.comment != PascalState::Comment::kNone || !declares(lines[i])) {
       ReadPascalLine(lines[i], state);
@@ -269,8 +289,9 @@ bool DeclaresClass(std::string_view line) {
   return opening && opening->body;
 }
 
-bool DeclaresClass(std::string_view line, std::string_view name) {
+bool DeclaresClass(std::string_view line, std::string_view name, bool nests) {
   PascalState state;
+  state.nests = nests;
   PascalLine reader(line, state);
   const std::optional<ClassOpening> opening = FormClassOpening(reader);
   return opening && EqualsIgnoringCase(opening->name, name);
@@ -292,8 +313,9 @@ std::unordered_set<std::string> LowerNames(const std::vector<std::string>& names
 
 // DeclaresClassDerivedFrom, with the ancestors as LowerNames gives them.
 bool DeclaresClassDerivedFromLower(std::string_view line,
-                                   const std::unordered_set<std::string>& ancestors) {
+                                   const std::unordered_set<std::string>& ancestors, bool nests) {
   PascalState state;
+  state.nests = nests;
   PascalLine reader(line, state);
   if (!FormClassOpening(reader)) return false;
   // A dotted name (Vcl.Forms.TForm), then `)` or `,`.
@@ -318,28 +340,32 @@ bool DeclaresClassDerivedFromLower(std::string_view line,
 
 }  // namespace
 
-bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors) {
-  return DeclaresClassDerivedFromLower(line, LowerNames(ancestors));
+bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors,
+                              bool nests) {
+  return DeclaresClassDerivedFromLower(line, LowerNames(ancestors), nests);
 }
 
-std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name) {
-  return FindHeader(lines, [&](std::string_view line) { return DeclaresClass(line, name); });
+std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name, bool nests) {
+  return FindHeader(lines, nests,
+                    [&](std::string_view line) { return DeclaresClass(line, name, nests); });
 }
 
 std::optional<ClassHeader> FindClassLineDerivedFrom(LineSpan lines,
-                                                    const std::vector<std::string>& ancestors) {
+                                                    const std::vector<std::string>& ancestors,
+                                                    bool nests) {
   const std::unordered_set<std::string> lower = LowerNames(ancestors);
-  return FindHeader(
-      lines, [&](std::string_view line) { return DeclaresClassDerivedFromLower(line, lower); });
+  return FindHeader(lines, nests, [&](std::string_view line) {
+    return DeclaresClassDerivedFromLower(line, lower, nests);
+  });
 }
 
 std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHeader& header) {
   const size_t first = header.last_line + 1;
   if (first >= lines.size()) return std::nullopt;
-  const size_t end = FindBlockEnd(lines, first);
+  const size_t end = EndPastStrings(lines, first, FindBlockEnd(lines, first), header.after);
   if (end == lines.size() || end < first + 2) return std::nullopt;
   if (!header.after.AtTop()) throw UnsortableBlock(Unsortable::kHeaderOpen, header.line);
-  DeclarationBlock block{first, end - 1, {}, {}, {}};
+  DeclarationBlock block{first, end - 1, {}, {}, {}, {}};
   ReadItems(lines, header.after, block);
   return block;
 }

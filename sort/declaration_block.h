@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sort/error.h"
@@ -51,7 +52,12 @@ struct DeclarationBlock {
   // The items that hold no code, and those that must not move, ascending.
   std::vector<MarkedItem> marked;
   std::vector<UnmovableItem> unmovable;
+  // Items that must keep their order: (a, b) when the item starting at a
+  // declares names (an enumeration's) that the later item at b uses, both
+  // counted from `first` (see NameUses).
+  std::vector<std::pair<size_t, size_t>> name_uses;
   size_t size() const { return last - first + 1; }
+  bool operator==(const DeclarationBlock&) const = default;
 };
 
 // Markers are sought in the first kExaminedLength bytes of a line only.
@@ -81,9 +87,10 @@ class UnsortableBlock : public std::exception {
 // within the examined length, or the first line after the class line that
 // starts a class section (see StartsClassSection); markers are matched byte
 // for byte. Nothing when there is no class line or the block would hold
-// fewer than two lines. Its items are those of ReadItems. Throws
-// UnsortableBlock when the block cannot be split into items.
-std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines);
+// fewer than two lines. Its items are those of ReadItems. Comments nest when
+// `nests`; no line of a multi-line string is a class line or an end line.
+// Throws UnsortableBlock when the block cannot be sorted safely.
+std::optional<DeclarationBlock> FindDeclarationBlock(LineSpan lines, bool nests = false);
 
 // True when line starts a part of a form class that is not a field: its first
 // word, after blanks, is end, public, protected, published, private, strict,
@@ -98,13 +105,15 @@ bool DeclaresClass(std::string_view line);
 
 // True when line, read in code from its start, declares the class `name`:
 // `name = class(`, with any letter case, blanks and comments around each
-// part, "sealed" or "abstract" after "class", and "type" before `name`.
-bool DeclaresClass(std::string_view line, std::string_view name);
+// part, "sealed" or "abstract" after "class", and "type" before `name`;
+// comments nest when `nests`.
+bool DeclaresClass(std::string_view line, std::string_view name, bool nests = false);
 
 // True when line declares a class whose ancestor is one of `ancestors`:
 // `T = class(NAME)`, or `class(NAME, ...)` with interfaces, written as
 // DeclaresClass allows.
-bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors);
+bool DeclaresClassDerivedFrom(std::string_view line, const std::vector<std::string>& ancestors,
+                              bool nests = false);
 
 // A class header found among a unit's lines: its first line, the line on
 // which its parenthesis closes, and the reader's state after that line.
@@ -117,13 +126,14 @@ struct ClassHeader {
 // The first class header, in code, that declares the class `name` (see
 // DeclaresClass) and whose class does not close on the header's last line;
 // nothing when there is none. A header whose parenthesis never closes ends
-// on the last line.
-std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name);
+// on the last line. Comments nest when `nests`.
+std::optional<ClassHeader> FindClassLine(LineSpan lines, std::string_view name, bool nests = false);
 
 // The same for the first class derived from one of `ancestors` (see
 // DeclaresClassDerivedFrom).
 std::optional<ClassHeader> FindClassLineDerivedFrom(LineSpan lines,
-                                                    const std::vector<std::string>& ancestors);
+                                                    const std::vector<std::string>& ancestors,
+                                                    bool nests = false);
 
 // The block of the class whose header is `header`: from the line after its
 // last line to the line before the first later one that contains
@@ -141,8 +151,16 @@ std::optional<DeclarationBlock> BlockAfterHeader(LineSpan lines, const ClassHead
 // of blanks, a region marker or a comment. An item whose code is not field
 // declarations (names, optionally &-escaped, separated by commas, a colon, a
 // type and `;`) is unmovable for kNotFields, one that holds a compiler
-// directive for kDirective. Throws UnsortableBlock(kRunsPastEnd) for an item
-// that runs past `last`.
+// directive for kDirective. Sets block.name_uses (NameUses) when some item
+// holds an enumeration: `(` right after `:` or `of`. Throws
+// UnsortableBlock(kRunsPastEnd) for an item that runs past `last`.
 void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block);
+
+// The pairs of DeclarationBlock::name_uses of `block`, whose items are
+// read, reading its lines from `state`: an item declares the names that
+// stand first in an enumeration or after its commas, and uses every word of
+// its code, in any letter case.
+std::vector<std::pair<size_t, size_t>> NameUses(LineSpan lines, const DeclarationBlock& block,
+                                                PascalState state);
 
 }  // namespace quorvel

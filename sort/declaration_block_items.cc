@@ -12,12 +12,17 @@ namespace quorvel {
 namespace {
 
 // Follows the code of one item, token by token: names separated by commas,
-// a colon, a type, `;`, as often as they come.
+// a colon, a type, `;`, as often as they come. A type that starts with
+// `function` (or `reference to function`) may have one colon of its own,
+// before its result.
 class FieldList {
  public:
   void Take(const PascalToken& token) {
     any_ = true;
     semicolon_ = token.top && token.Is(';');
+    // `(` right after `:` or `of` opens an enumeration, which declares names.
+    declares_ = declares_ || (token.Is('(') && type_start_);
+    type_start_ = token.Is(':') || token.IsWord("of");
     if (!token.top) {
       // Inside brackets or a record: part of a type.
       if (expect_ != Expect::kType && expect_ != Expect::kMoreType) expect_ = Expect::kWrong;
@@ -48,10 +53,26 @@ class FieldList {
         // Not `;` (no type), `:` (a second colon) or `=` (an assignment).
         expect_ =
             token.Is(';') || token.Is(':') || token.Is('=') ? Expect::kWrong : Expect::kMoreType;
+        function_ = token.IsWord("function")    ? Function::kOpen
+                    : token.IsWord("reference") ? Function::kReference
+                                                : Function::kNo;
         return;
       case Expect::kMoreType:
         if (token.Is(';')) expect_ = Expect::kName;
-        if (token.Is(':')) expect_ = Expect::kWrong;
+        if (token.Is(':')) {
+          // A function type's result; a colon anywhere else is wrong.
+          if (function_ == Function::kOpen) {
+            function_ = Function::kNo;
+          } else {
+            expect_ = Expect::kWrong;
+          }
+          return;
+        }
+        if (function_ == Function::kReference) {
+          function_ = token.IsWord("to") ? Function::kReferenceTo : Function::kNo;
+        } else if (function_ == Function::kReferenceTo) {
+          function_ = token.IsWord("function") ? Function::kOpen : Function::kNo;
+        }
         return;
       case Expect::kWrong:
         return;
@@ -63,10 +84,18 @@ class FieldList {
   bool Empty() const { return !any_; }
   // True when the item's code, ended, is a list of field declarations.
   bool Fields() const { return expect_ == Expect::kName && !escape_; }
+  // True when the item's code holds an enumeration (see NameUses).
+  bool DeclaresNames() const { return declares_; }
 
  private:
   enum class Expect { kName, kNextName, kCommaOrColon, kType, kMoreType, kWrong };
+  // How far a function type has been read: none, `function` before its
+  // result's colon, `reference`, `reference to`.
+  enum class Function { kNo, kOpen, kReference, kReferenceTo };
   Expect expect_ = Expect::kName;
+  Function function_ = Function::kNo;
+  bool type_start_ = false;  // the last token was `:` or `of`
+  bool declares_ = false;
   bool any_ = false;
   bool semicolon_ = false;
   bool escape_ = false;    // a `&` stands before the name to come
@@ -154,6 +183,7 @@ struct ItemScan {
   PascalState state;
   FieldList fields;
   bool directive = false;  // in the open item
+  bool declares = false;   // some item declares names (FieldList::DeclaresNames)
   size_t item = 0;         // where the open item starts
   size_t count = 0;        // items ended
   // Where each ended item starts, once one has spanned lines.
@@ -188,6 +218,7 @@ struct ItemScan {
         // another item, it would hold for others.
         unmovable.push_back({item, Unsortable::kDirective});
       }
+      declares = declares || fields.DeclaresNames();
       if (i != item && starts.empty()) {
         // Each item before was one line.
         for (size_t k = 0; k < count; ++k) starts.push_back(item - count + k);
@@ -235,9 +266,10 @@ void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block) {
   parallel::ForEach(pieces, end - first, [&](size_t k) {
     scans[k].item = piece_begin(k);
     if (k == 0) scans[k].state = state;
+    scans[k].state.nests = state.nests;
     scans[k].Read(lines, piece_begin(k), piece_end(k));
   });
-  bool any_spans = false;
+  bool any_spans = false, declares_names = false;
   for (size_t k = 0; k < scans.size(); ++k) {
     ItemScan& scan = scans[k];
     const size_t piece_last = piece_end(k);
@@ -247,6 +279,7 @@ void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block) {
       scans.resize(k + 1);
     }
     any_spans = any_spans || !scan.starts.empty();
+    declares_names = declares_names || scan.declares;
     if (k + 1 == scans.size() && scan.item < end) {
       throw UnsortableBlock(Unsortable::kRunsPastEnd, scan.item);
     }
@@ -258,6 +291,69 @@ void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block) {
     if (any_spans) scans[k].AppendStarts(piece_begin(k), first, block.items);
     scans[k].AppendNotes(block);
   }
+  block.name_uses.clear();
+  if (declares_names) block.name_uses = NameUses(lines, block, state);
+}
+
+namespace {
+
+// What one item declares and uses, as NameUses reads it.
+struct ItemNames {
+  size_t start = 0;                     // counted from the block's first line
+  std::vector<std::string_view> names;  // declared by its enumerations
+  std::vector<std::string_view> words;  // every word of its code
+};
+
+// Reads the code of lines[from, to) from `state` into `item`.
+void ReadItemNames(LineSpan lines, size_t from, size_t to, PascalState& state, ItemNames& item) {
+  // The bracket depth inside each open enumeration.
+  std::vector<uint32_t> enumerations;
+  bool type_start = false, name_next = false;
+  PascalToken token;
+  for (size_t k = from; k < to; ++k) {
+    PascalLine line(lines[k], state);
+    while (line.Next(token)) {
+      if (!enumerations.empty() && state.brackets < enumerations.back()) enumerations.pop_back();
+      const bool in_enumeration = !enumerations.empty() && state.brackets == enumerations.back();
+      if (token.kind == PascalToken::Kind::kWord) {
+        item.words.push_back(token.text);
+        if (in_enumeration && name_next) item.names.push_back(token.text);
+      }
+      if (token.Is('(') && type_start) enumerations.push_back(state.brackets);
+      name_next = (token.Is('(') && type_start) || (in_enumeration && token.Is(','));
+      type_start = token.Is(':') || token.IsWord("of");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> NameUses(LineSpan lines, const DeclarationBlock& block,
+                                                PascalState state) {
+  std::vector<ItemNames> items;
+  const size_t count = block.items.empty() ? block.size() : block.items.size();
+  for (size_t k = 0; k < count; ++k) {
+    ItemNames item;
+    item.start = block.items.empty() ? k : block.items[k];
+    const size_t end =
+        k + 1 < count ? (block.items.empty() ? k + 1 : block.items[k + 1]) : block.size();
+    ReadItemNames(lines, block.first + item.start, block.first + end, state, item);
+    items.push_back(std::move(item));
+  }
+  std::vector<std::pair<size_t, size_t>> uses;
+  for (size_t d = 0; d < items.size(); ++d) {
+    if (items[d].names.empty()) continue;
+    for (size_t u = d + 1; u < items.size(); ++u) {
+      const bool uses_one =
+          std::any_of(items[u].words.begin(), items[u].words.end(), [&](std::string_view word) {
+            return std::any_of(
+                items[d].names.begin(), items[d].names.end(),
+                [&](std::string_view name) { return EqualsIgnoringCase(word, name); });
+          });
+      if (uses_one) uses.emplace_back(items[d].start, items[u].start);
+    }
+  }
+  return uses;
 }
 
 }  // namespace quorvel

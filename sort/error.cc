@@ -69,6 +69,17 @@ BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason) 
     case Unsortable::kDirective:
       why = "the declaration that starts here holds a compiler directive";
       break;
+    case Unsortable::kNamesBelow:
+      why = "the declaration that starts here uses names that the sort would declare below it";
+      break;
+    case Unsortable::kModes:
+      why =
+          "the comments here end in other places in Delphi and in Free Pascal's objfpc mode, "
+          "and the unit names no mode";
+      break;
+    case Unsortable::kLineEnds:
+      why = "the line end here would make one with the empty line the sort puts after it";
+      break;
   }
   return BlockRefused(std::string(name) + ":" + std::to_string(line) +
                       ": Cannot sort the declaration block: " + std::string(why));

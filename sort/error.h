@@ -71,6 +71,12 @@ enum class Unsortable {
   kRunsPastEnd,  // "the declaration that starts here runs past the end of the block"
   kNotFields,    // "the declaration that starts here is not a list of fields"
   kDirective,    // "the declaration that starts here holds a compiler directive"
+  kNamesBelow,   // "the declaration that starts here uses names that the sort would
+                 // declare below it"
+  kModes,        // "the comments here end in other places in Delphi and in Free
+                 // Pascal's objfpc mode, and the unit names no mode"
+  kLineEnds,     // "the line end here would make one with the empty line the sort
+                 // puts after it"
 };
 // `line` counts from 1.
 BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason);

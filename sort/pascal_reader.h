@@ -13,12 +13,22 @@
 
 namespace quorvel {
 
-// Where the reader stands at the start of a line: in code or in a comment
-// that runs on, and how many brackets and inline records are open. Strings
-// and // comments end with their line, so they never carry over.
+// Where the reader stands at the start of a line: in code, in a comment or
+// a multi-line string that runs on, and how many brackets and inline records
+// are open; and how the unit's comments read. Plain strings and // comments
+// end with their line, so they never carry over.
 struct PascalState {
-  enum class Comment : std::uint8_t { kNone, kBrace, kParenStar };  // none, { }, (* *)
+  enum class Comment : std::uint8_t {
+    kNone,       // in code
+    kBrace,      // in { }
+    kParenStar,  // in (* *)
+    kString,     // in a multi-line string: an odd run of 3 or more quotes that
+                 // ends its line opens it; the same run first on a line closes it
+  };
   Comment comment = Comment::kNone;
+  bool nests = false;          // a comment's own opener nests in it (Free Pascal's fpc, objfpc)
+  std::uint32_t depth = 0;     // the open comment's nested openers not yet closed,
+                               // or the open string's quotes
   std::uint32_t brackets = 0;  // open ( and [
   std::uint32_t records = 0;   // open `record`s, each closed by its `end`
 
@@ -118,6 +128,12 @@ class PascalLine {
         return false;
       }
       if (c == '\'') {
+        if (OpensMultiLineString(start)) {
+          token.kind = PascalToken::Kind::kString;
+          token.text = line_.substr(start);
+          at_ = size;
+          return true;
+        }
         ++at_;
         while (at_ < size) {
           const void* quote = std::memchr(data + at_, '\'', size - at_);
@@ -176,11 +192,30 @@ class PascalLine {
     }
   }
 
-  // Skips to the end of the open comment; false when it runs past the line.
+  // True when the quotes at `start` open a multi-line string, which then is
+  // open: an odd run of three or more that only blanks follow.
+  bool OpensMultiLineString(std::size_t start) {
+    const char* const data = line_.data();
+    const std::size_t size = line_.size();
+    std::size_t end = start;
+    while (end < size && data[end] == '\'') ++end;
+    const std::size_t quotes = end - start;
+    if (quotes < 3 || quotes % 2 == 0) return false;
+    while (end < size && IsBlank(data[end])) ++end;
+    if (end != size) return false;
+    state_.comment = PascalState::Comment::kString;
+    state_.depth = static_cast<std::uint32_t>(quotes);
+    return true;
+  }
+
+  // Skips to the end of the open comment or multi-line string; false when it
+  // runs past the line.
   bool SkipComment() {
     const char* const data = line_.data();
     const std::size_t size = line_.size();
+    if (state_.comment == PascalState::Comment::kString) return SkipString();
     if (at_ >= size) return false;
+    if (state_.nests) return SkipNestedComment();
     if (state_.comment == PascalState::Comment::kBrace) {
       const void* close = std::memchr(data + at_, '}', size - at_);
       if (close == nullptr) {
@@ -203,6 +238,55 @@ class PascalLine {
       }
     }
     state_.comment = PascalState::Comment::kNone;
+    return true;
+  }
+
+  // SkipComment where comments nest: in { } each { opens one more, in (* *)
+  // each (*, and the other kind's markers are text.
+  bool SkipNestedComment() {
+    const char* const data = line_.data();
+    const std::size_t size = line_.size();
+    const bool brace = state_.comment == PascalState::Comment::kBrace;
+    while (at_ < size) {
+      const char c = data[at_++];
+      bool opens = false, closes = false;
+      if (brace) {
+        opens = c == '{';
+        closes = c == '}';
+      } else if (at_ < size) {
+        opens = c == '(' && data[at_] == '*';
+        closes = c == '*' && data[at_] == ')';
+        if (opens || closes) ++at_;
+      }
+      if (opens) {
+        ++state_.depth;
+      } else if (closes) {
+        if (state_.depth == 0) {
+          state_.comment = PascalState::Comment::kNone;
+          return true;
+        }
+        --state_.depth;
+      }
+    }
+    return false;
+  }
+
+  // Skips a line of an open multi-line string: true, past the closing
+  // quotes, when they stand first on the line.
+  bool SkipString() {
+    const char* const data = line_.data();
+    const std::size_t size = line_.size();
+    std::size_t k = at_;
+    while (k < size && IsBlank(data[k])) ++k;
+    std::size_t quotes = 0;
+    while (k + quotes < size && data[k + quotes] == '\'' && quotes < state_.depth) ++quotes;
+    if (quotes != state_.depth) {
+      at_ = size;
+      return false;
+    }
+    at_ = k + quotes;
+    state_.comment = PascalState::Comment::kNone;
+    state_.depth = 0;
     return true;
   }
 

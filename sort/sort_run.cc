@@ -15,6 +15,7 @@
 #include "sort/icu_library.h"
 #include "sort/later.h"
 #include "sort/line_writers.h"
+#include "sort/order_checks.h"
 #include "sort/path_components.h"
 
 namespace quorvel {
@@ -125,7 +126,11 @@ void SortRun::Sort() {
   if (!found_) return;
   try {
     order_ = SortBlock(unit_, *std::exchange(found_, std::nullopt), natural_, grouping_);
+    // Judged on the moves the order makes, whichever rule made it.
+    CheckNameUses(*order_);
+    CheckLineEnds(unit_, *order_, Ends());
   } catch (const UnsortableBlock& unsortable) {
+    order_.reset();
     throw RefuseBlock(file_name_, unsortable.line() + 1, unsortable.reason());
   } catch (const LineTooLongToCollate&) {
     throw LineTooLongToSort(file_name_);

@@ -260,20 +260,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Moves,
     ::testing::Values(
         MoveCase{"InPlaceWithTheSameItemsAbove",
-                 "    Alpha: TEdit;\n    Get: function(A: Integer): Integer;\n    Zed: TEdit;\n",
+                 "    Alpha: TEdit;\n    Get: Integer: Integer;\n    Zed: TEdit;\n",
                  Grouping::kWholeBlock,
-                 "    Alpha: TEdit;\n    Get: function(A: Integer): Integer;\n    Zed: TEdit;\n"},
+                 "    Alpha: TEdit;\n    Get: Integer: Integer;\n    Zed: TEdit;\n"},
         MoveCase{"MovedInTheWholeBlock",
-                 "    Zed: TEdit;\n    Get: function(A: Integer): Integer;\n    Alpha: TEdit;\n",
+                 "    Zed: TEdit;\n    Get: Integer: Integer;\n    Alpha: TEdit;\n",
                  Grouping::kWholeBlock, kNotFields},
         MoveCase{"HeldUnderAComment",
-                 "    // getter\n    Get: function(A: Integer): Integer;\n    Zed: TEdit;\n"
+                 "    // getter\n    Get: Integer: Integer;\n    Zed: TEdit;\n"
                  "    Alpha: TEdit;\n",
                  Grouping::kKeepGroups,
-                 "    // getter\n    Get: function(A: Integer): Integer;\n    Alpha: TEdit;\n"
+                 "    // getter\n    Get: Integer: Integer;\n    Alpha: TEdit;\n"
                  "    Zed: TEdit;\n"},
         MoveCase{"InARunOfItsOwn",
-                 "    Zed: TEdit;\n    Get: function(A: Integer): Integer;\n\n    Alpha: TEdit;\n",
+                 "    Zed: TEdit;\n    Get: Integer: Integer;\n\n    Alpha: TEdit;\n",
                  Grouping::kKeepGroups, kNotFields},
         // Nothing moves the directive's line, but a field would pass it.
         MoveCase{"PassedByAnother", "    Zed: TEdit;\n    Mid: TEdit; {$R+}\n    Alpha: TEdit;\n",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,16 @@ namespace quorvel {
 namespace {
 
 // What the search makes of the lines: "none", "1-4" (first-last), with
-// " items 0 2 3" when some item spans lines and " unmovable LINE REASON" for
-// each item that must not move, or "refused LINE REASON" (LINE counting
-// from 0).
+// " items 0 2 3" when some item spans lines, " unmovable LINE REASON" for
+// each item that must not move and " uses 0>2" for each item whose names a
+// later one uses, or "refused LINE REASON" (LINE counting from 0).
 std::string Why(Unsortable reason) {
-  const char* why[] = {"header-open", "past-end", "not-fields", "directive"};
+  const char* why[] = {"header-open", "past-end", "not-fields", "directive",
+                       "names-below", "modes",    "line-ends"};
   return why[static_cast<int>(reason)];
 }
 
-std::string Outcome(std::optional<DeclarationBlock> (*find)(LineSpan),
+std::string Outcome(const std::function<std::optional<DeclarationBlock>(LineSpan)>& find,
                     const std::vector<std::string>& lines) {
   std::vector<std::string_view> views(lines.begin(), lines.end());
   try {
@@ -40,6 +42,10 @@ std::string Outcome(std::optional<DeclarationBlock> (*find)(LineSpan),
     for (const UnmovableItem& item : block->unmovable) {
       out += " unmovable " + std::to_string(block->first + item.start) + " " + Why(item.reason);
     }
+    if (!block->name_uses.empty()) out += " uses";
+    for (auto [declares, uses] : block->name_uses) {
+      out += ' ' + std::to_string(declares) + '>' + std::to_string(uses);
+    }
     return out;
   } catch (const UnsortableBlock& e) {
     return "refused " + std::to_string(e.line()) + " " + Why(e.reason());
@@ -54,8 +60,10 @@ struct ItemCase {
 
 class Items : public ::testing::TestWithParam<ItemCase> {};
 
+std::optional<DeclarationBlock> FlatBlock(LineSpan lines) { return FindDeclarationBlock(lines); }
+
 TEST_P(Items, FindsTheBlockAndItsItems) {
-  EXPECT_EQ(Outcome(FindDeclarationBlock, GetParam().lines), GetParam().outcome);
+  EXPECT_EQ(Outcome(FlatBlock, GetParam().lines), GetParam().outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,10 +148,117 @@ INSTANTIATE_TEST_SUITE_P(
                  {"  TForm1 = class(TForm)", "    Endé: TButton;", "    Classé: TLabel;",
                   "    Aé: TEdit;", "  private"},
                  "1-3"},
+        ItemCase{"ProceduralAndMethodTypes",
+                 {"  TForm1 = class(TForm)", "    FGet: function(A: Integer): Integer;",
+                  "    FCb: function: Boolean of object;",
+                  "    F: function(const S: string = 'x'): Integer of object;",
+                  "    FRef: reference to function: Integer;", "  private"},
+                 "1-4"},
+        ItemCase{"ProceduralTypeOverLines",
+                 {"  TForm1 = class(TForm)", "    FGet: function(A: Integer;",
+                  "      B: Byte):", "      Integer of object;", "    A: TA;", "  private"},
+                 "1-4 items 0 3"},
+        ItemCase{"SecondResultColonIsNoField",
+                 {"  TForm1 = class(TForm)", "    B: TB;", "    F: function: Integer: Byte;",
+                  "  private"},
+                 "1-2 unmovable 2 not-fields"},
+        ItemCase{
+            "ColonAfterANonFunctionTypeIsNoField",
+            {"  TForm1 = class(TForm)", "    B: TB;", "    F: functions: Integer;", "  private"},
+            "1-2 unmovable 2 not-fields"},
+        ItemCase{"EnumerationsAndTheirUses",
+                 {"  TForm1 = class(TForm)", "    Zed: (zOne, zTwo = 5);",
+                  "    Mid: set of (mA, mB);", "    Alpha: array[ZONE..zTwo] of Integer;",
+                  "    R: record K: (kA, kB); end;", "    S: set of kA..kB; T: zOne..zOne;",
+                  "    G: function(mA: Integer): Byte;", "  private"},
+                 "1-6 uses 0>2 0>4 1>5 3>4"},
+        ItemCase{"EnumerationOverLines",
+                 {"  TForm1 = class(TForm)", "    Zed: (", "      zOne,", "      zTwo);",
+                  "    Alpha: array[zTwo..zTwo] of Integer;", "  private"},
+                 "1-4 items 0 3 uses 0>3"},
         ItemCase{"QuotesAndBracesInStrings",
                  {"  TForm1 = class(TForm)", "    B: TButton; // it's {", "    A: TButton;",
                   "  private"},
                  "1-2"}),
+    testing::CaseName());
+
+// Comments read where they nest (Free Pascal's fpc and objfpc modes) and
+// where they do not, and multi-line strings, which hide every marker.
+struct ReadingCase {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* flat;
+  const char* nested;
+};
+
+class Readings : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(Readings, FindTheBlockAndItsItemsEachWay) {
+  const ReadingCase& c = GetParam();
+  EXPECT_EQ(Outcome([](LineSpan lines) { return FindDeclarationBlock(lines, false); }, c.lines),
+            c.flat);
+  EXPECT_EQ(Outcome([](LineSpan lines) { return FindDeclarationBlock(lines, true); }, c.lines),
+            c.nested);
+  const auto after_header = [](bool nests) {
+    return [nests](LineSpan lines) -> std::optional<DeclarationBlock> {
+      std::optional<ClassHeader> header = FindClassLine(lines, "TForm1", nests);
+      if (!header) return std::nullopt;
+      return BlockAfterHeader(lines, *header);
+    };
+  };
+  EXPECT_EQ(Outcome(after_header(false), c.lines), c.flat);
+  EXPECT_EQ(Outcome(after_header(true), c.lines), c.nested);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Readings,
+    ::testing::Values(
+        ReadingCase{"BraceInABrace",
+                    {"  TForm1 = class(TForm)", "    { a { b }", "    Zed: Integer; // }",
+                     "    Alpha: Integer;", "  private"},
+                    "1-3",
+                    "1-3 items 0 2"},
+        ReadingCase{"ParenStarInAParenStar",
+                    {"  TForm1 = class(TForm)", "    (* a (* b *)", "    Zed: Integer; // *)",
+                     "    Alpha: Integer;", "  private"},
+                    "1-3",
+                    "1-3 items 0 2"},
+        ReadingCase{"OtherKindDoesNotNest",
+                    {"  TForm1 = class(TForm)", "    { a (* b }", "    Zed: Integer; (* { *)",
+                     "    Alpha: Integer;", "  private"},
+                    "1-3",
+                    "1-3"},
+        ReadingCase{"OuterAndInnerOnALine",
+                    {"  TForm1 = class(TForm)", "    B: TB;", "    { outer { inner } }",
+                     "    A: TA;", "  private"},
+                    "1-3 items 0 1 unmovable 2 not-fields",
+                    "1-3"},
+        ReadingCase{"NestedCommentHidesTheClassLine",
+                    {"{ { }", "  TForm1 = class(TForm)", "    B: TB;", "    A: TA;", "  end;", "}",
+                     "  TForm1 = class(TForm)", "    D: TD;", "    C: TC;", "  private"},
+                    "2-3",
+                    "7-8"},
+        ReadingCase{"MultiLineStringBeforeTheForm",
+                    {"const S = '''", "  TForm1 = class(TForm)", "    B: TB; {", "  procedure",
+                     "  ''';", "  TForm1 = class(TForm)", "    D: TD;", "    C: TC;", "  private"},
+                    "6-7",
+                    "6-7"},
+        ReadingCase{"MultiLineStringInADefault",
+                    {"  TForm1 = class(TForm)", "    F: function(const S: string =", "      '''",
+                     "      private", "      '''): Integer of object;", "    A: TA;", "  private"},
+                    "1-5 items 0 4",
+                    "1-5 items 0 4"},
+        ReadingCase{
+            "FiveQuotesCloseOnlyWithFive",
+            {"const S = '''''", "  '''", "  TForm1 = class(TForm)", "    B: TB;", "    A: TA;",
+             "  '''''", "  TForm1 = class(TForm)", "    D: TD;", "    C: TC;", "  private"},
+            "7-8",
+            "7-8"},
+        ReadingCase{
+            "EvenQuotesAreAPlainString",
+            {"const S = ''''", "  TForm1 = class(TForm)", "    B: TB;", "    A: TA;", "  private"},
+            "2-3",
+            "2-3"}),
     testing::CaseName());
 
 // A long block is read in pieces at the same time: its items are the same
@@ -183,7 +298,7 @@ TEST_P(LongItems, AreTheSameWhereverThePiecesEnd) {
   expected += std::to_string(lines.size() - 2);
   if (!c.two_line.empty()) expected += " items" + items;
   if (c.wrong != 0) expected += " unmovable " + std::to_string(wrong_line) + " not-fields";
-  EXPECT_EQ(Outcome(FindDeclarationBlock, lines), expected);
+  EXPECT_EQ(Outcome(FlatBlock, lines), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,9 +376,9 @@ TEST(ItemSort, MovesItemsWholeAndKeepsEqualOnesInOrder) {
 
 // A refusal names the unit and the line, counting from 1, in one sentence.
 TEST(ItemSort, RefusalNamesTheUnitAndTheLine) {
-  auto message = [](const std::string& unit) {
+  auto message = [](const std::string& unit, SortOptions options = {}) {
     try {
-      SortRun run(unit, "src/Unit1.pas", SortOptions{});
+      SortRun run(unit, "src/Unit1.pas", options);
     } catch (const BlockRefused& e) {
       return std::string(e.what());
     }
@@ -278,6 +393,20 @@ TEST(ItemSort, RefusalNamesTheUnitAndTheLine) {
   EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TButton;\n  X := 1;\n  A: TButton;\nend;\n"),
             "src/Unit1.pas:3: Cannot sort the declaration block: the declaration that starts "
             "here is not a list of fields");
+  EXPECT_EQ(message("TForm1 = class(TForm)\n  Zed: (zOne, zTwo);\n"
+                    "  Alpha: array[zOne..zTwo] of Integer;\nend;\n"),
+            "src/Unit1.pas:3: Cannot sort the declaration block: the declaration that starts "
+            "here uses names that the sort would declare below it");
+  EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TB;\n  { a { b }\n  Zed: Integer; // }\n"
+                    "  Alpha: Integer;\nend;\n"),
+            "src/Unit1.pas:3: Cannot sort the declaration block: the comments here end in other "
+            "places in Delphi and in Free Pascal's objfpc mode, and the unit names no mode");
+  SortOptions kept;
+  kept.keep_line_ends = true;
+  EXPECT_EQ(message("TForm1 = class(TForm)\r  B: TB;\n\n  A: TA;\nend;\n", kept),
+            "src/Unit1.pas:1: Cannot sort the declaration block: the line end here would make "
+            "one with the empty line the sort puts after it");
+  EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TB;\n\n  A: TA;\rend;\n", kept), "no refusal");
 }
 
 // Bytes after an end-of-file mark stop only a run that would drop them.

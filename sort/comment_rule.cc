@@ -1,0 +1,177 @@
+// The directives at a unit's head that say whether its comments nest, and
+// the form file's kind.
+#include "sort/comment_rule.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sort/ascii_text.h"
+
+namespace quorvel {
+namespace {
+
+// The words that end a unit's head: its first declaration or code.
+constexpr std::array<std::string_view, 18> kHeadEnds = {
+    "uses",           "type",           "const",      "var",       "threadvar", "resourcestring",
+    "label",          "implementation", "begin",      "procedure", "function",  "exports",
+    "initialization", "constructor",    "destructor", "operator",  "generic",   "class",
+};
+
+// How a branch of a conditional stands for Free Pascal.
+enum class Branch { kTaken, kSkipped, kUnknown };
+
+// Reads the directives of a unit's head, in order.
+class HeadReader {
+ public:
+  // Reads one directive's text, after its `$`.
+  void Directive(std::string_view text) {
+    size_t length = 0;
+    while (length < text.size() && IsPascalNameChar(text[length])) ++length;
+    const std::string_view name = text.substr(0, length);
+    std::string_view rest = text.substr(length);
+    const std::string_view argument = Word(rest);
+    if (EqualsLower(name, "ifdef") || EqualsLower(name, "ifndef")) {
+      const bool fpc = EqualsLower(argument, "fpc");
+      const bool ifdef = name.size() == 5;
+      branches_.push_back(!fpc ? Branch::kUnknown : ifdef ? Branch::kTaken : Branch::kSkipped);
+    } else if (EqualsLower(name, "if") || EqualsLower(name, "ifopt")) {
+      branches_.push_back(Branch::kUnknown);
+    } else if (EqualsLower(name, "else") && !branches_.empty()) {
+      Branch& b = branches_.back();
+      if (b != Branch::kUnknown) b = b == Branch::kTaken ? Branch::kSkipped : Branch::kTaken;
+    } else if (EqualsLower(name, "elseif") && !branches_.empty()) {
+      branches_.back() = Branch::kUnknown;
+    } else if ((EqualsLower(name, "endif") || EqualsLower(name, "ifend")) && !branches_.empty()) {
+      branches_.pop_back();
+    } else if (EqualsLower(name, "mode")) {
+      Set(EqualsLower(argument, "objfpc") || EqualsLower(argument, "fpc"), true);
+    } else if (EqualsLower(name, "modeswitch") && EqualsLower(argument, "nestedcomments")) {
+      const std::string_view toggle = rest.substr(0, rest.find_first_of(" \t}*"));
+      Set(!(toggle == "-" || EqualsLower(Word(rest), "off")), false);
+    } else if ((EqualsLower(name, "i") && !text.empty() && length < text.size() &&
+                IsBlank(text[length])) ||
+               EqualsLower(name, "include")) {
+      if (State() != Branch::kSkipped) included_ = true;
+    }
+  }
+
+  // A comment in the head holds its own opener.
+  void Unsure() { unsure_ = true; }
+
+  std::optional<bool> Result() const {
+    if (unsure_ || included_) return std::nullopt;
+    return nests_;
+  }
+
+ private:
+  // The word at the start of `rest` after blanks, taken from it.
+  static std::string_view Word(std::string_view& rest) {
+    size_t start = 0;
+    while (start < rest.size() && IsBlank(rest[start])) ++start;
+    size_t end = start;
+    while (end < rest.size() && IsPascalNameChar(rest[end])) ++end;
+    const std::string_view word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return word;
+  }
+
+  // How the innermost conditionals stand together.
+  Branch State() const {
+    if (std::find(branches_.begin(), branches_.end(), Branch::kSkipped) != branches_.end()) {
+      return Branch::kSkipped;
+    }
+    if (std::find(branches_.begin(), branches_.end(), Branch::kUnknown) != branches_.end()) {
+      return Branch::kUnknown;
+    }
+    return Branch::kTaken;
+  }
+
+  // A mode (`mode`) or the switch says whether comments nest.
+  void Set(bool nests, bool mode) {
+    switch (State()) {
+      case Branch::kSkipped:
+        return;
+      case Branch::kUnknown:
+        unsure_ = true;
+        return;
+      case Branch::kTaken:
+        nests_ = nests;
+        if (mode) included_ = false;  // an include before names no mode
+        return;
+    }
+  }
+
+  std::vector<Branch> branches_;
+  std::optional<bool> nests_;
+  bool unsure_ = false;    // the head cannot tell
+  bool included_ = false;  // an include since the last mode
+};
+
+}  // namespace
+
+std::optional<bool> CommentsNestByHead(LineSpan lines) {
+  HeadReader head;
+  // The comment open at a line's start: none, '{' or '('; and the open
+  // directive's text so far.
+  char open = 0;
+  std::string directive;
+  bool in_directive = false;
+  for (std::string_view line : lines) {
+    size_t at = 0;
+    while (at < line.size()) {
+      if (open != 0) {
+        const std::string_view close = open == '{' ? "}" : "*)";
+        const std::string_view opener = open == '{' ? "{" : "(*";
+        const size_t end = line.find(close, at);
+        const std::string_view body =
+            line.substr(at, end == std::string_view::npos ? end : end - at);
+        if (!in_directive && body.find(opener) != std::string_view::npos) head.Unsure();
+        if (in_directive) directive += body;
+        if (end == std::string_view::npos) {
+          if (in_directive) directive += ' ';
+          break;
+        }
+        if (in_directive) head.Directive(directive);
+        at = end + close.size();
+        open = 0;
+        in_directive = false;
+        continue;
+      }
+      const char c = line[at];
+      if (IsBlank(c) || c == '\f' || c == '\v' || c == '\0') {
+        ++at;
+      } else if (c == '{' || (c == '(' && at + 1 < line.size() && line[at + 1] == '*')) {
+        open = c;
+        at += c == '{' ? 1 : 2;
+        in_directive = at < line.size() && line[at] == '$';
+        if (in_directive) ++at;
+        directive.clear();
+      } else if (c == '/' && at + 1 < line.size() && line[at + 1] == '/') {
+        break;
+      } else if (IsPascalNameChar(c)) {
+        size_t end = at;
+        while (end < line.size() && IsPascalNameChar(line[end])) ++end;
+        const std::string_view word = line.substr(at, end - at);
+        if (std::any_of(kHeadEnds.begin(), kHeadEnds.end(),
+                        [&](std::string_view w) { return EqualsIgnoringCase(word, w); })) {
+          return head.Result();
+        }
+        at = end;
+      } else if (c == '\'') {
+        const size_t end = line.find('\'', at + 1);
+        at = end == std::string_view::npos ? line.size() : end + 1;
+      } else {
+        ++at;
+      }
+    }
+  }
+  return head.Result();
+}
+
+bool CommentsNestByFormFile(std::string_view form_file) {
+  return form_file.size() >= 4 && EqualsLower(form_file.substr(form_file.size() - 4), ".lfm");
+}
+
+}  // namespace quorvel

@@ -1,0 +1,69 @@
+// Whether a unit's comments nest: the directives at its head, as Free Pascal
+// takes them, and the form file beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sort/comment_rule.h"
+#include "sort/line_format.h"
+
+namespace quorvel {
+namespace {
+
+struct HeadCase {
+  const char* head;
+  const char* reads;  // "nests", "flat" or "unsure"
+};
+
+class Head : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(Head, SaysWhetherCommentsNest) {
+  const std::string text = std::string(GetParam().head) + "\ntype\n  {$mode objfpc}\n";
+  const std::vector<std::string_view> lines = SplitLines(text);
+  const std::optional<bool> nests = CommentsNestByHead(lines);
+  EXPECT_EQ(!nests   ? "unsure"
+            : *nests ? "nests"
+                     : "flat",
+            std::string(GetParam().reads))
+      << GetParam().head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Head,
+    ::testing::Values(
+        HeadCase{"unit U;\n{$mode objfpc}{$H+}\ninterface", "nests"},
+        HeadCase{"{$MODE FPC}{$modeswitch class}\nprogram P;", "nests"},
+        HeadCase{"unit U;\n{$Mode Delphi}", "flat"}, HeadCase{"{$mode delphiunicode}", "flat"},
+        HeadCase{"{$mode tp}", "flat"}, HeadCase{"{$mode macpas}", "flat"},
+        HeadCase{"(*$mode objfpc*)", "nests"},
+        HeadCase{"{$mode delphi}\n{$modeswitch nestedcomments}", "nests"},
+        HeadCase{"{$mode delphi}{$MODESWITCH NestedComments+}", "nests"},
+        HeadCase{"{$mode delphi}{$modeswitch nestedcomments on}", "nests"},
+        HeadCase{"{$mode objfpc}{$modeswitch nestedcomments-}", "flat"},
+        HeadCase{"{$modeswitch nestedcomments off}", "flat"},
+        HeadCase{"{$IFDEF FPC}{$MODE objfpc}{$ENDIF}", "nests"},
+        HeadCase{"{$ifndef fpc}{$mode objfpc}{$else}{$mode delphi}{$endif}", "flat"},
+        HeadCase{"{$IFDEF FPC}\n  {$IFNDEF FPC}{$mode delphi}{$ENDIF}\n{$mode objfpc}\n{$ENDIF}",
+                 "nests"},
+        HeadCase{"{$IFDEF LCL}{$mode objfpc}{$ENDIF}", "unsure"},
+        HeadCase{"{$IF FPC_FULLVERSION > 30000}{$mode objfpc}{$IFEND}", "unsure"},
+        HeadCase{"unit U;\n{$I defines.inc}", "unsure"},
+        HeadCase{"unit U;\n{$I defines.inc}\n{$mode delphi}", "flat"},
+        HeadCase{"unit U;\n{$I+}{$mode delphi}", "flat"}, HeadCase{"unit U;", "unsure"},
+        HeadCase{"// {$mode objfpc}", "unsure"},
+        HeadCase{"{ licence\n  { 2024 }\n{$mode objfpc}", "unsure"},
+        HeadCase{"(* licence (* 2024 *)\n{$mode delphi}", "unsure"},
+        HeadCase{"{ licence (* 2024 }\n{$mode delphi}", "flat"},
+        HeadCase{"unit U;\ninterface\nuses Classes;\n{$mode delphi}", "unsure"}),
+    [](const auto& c) { return "Head" + std::to_string(c.index); });
+
+TEST(FormFile, LazarusFormsNestAndOthersDoNot) {
+  EXPECT_TRUE(CommentsNestByFormFile("src/Unit1.lfm"));
+  EXPECT_TRUE(CommentsNestByFormFile("src/UNIT1.LFM"));
+  EXPECT_FALSE(CommentsNestByFormFile("src/Unit1.dfm"));
+  EXPECT_FALSE(CommentsNestByFormFile("src/Unit1.fmx"));
+}
+
+}  // namespace
+}  // namespace quorvel
