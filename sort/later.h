@@ -9,14 +9,17 @@
 #include <type_traits>
 #include <utility>
 
+#include "sort/parallel.h"
+
 #ifndef _WIN32
 #include "sort/interrupt_cleanup_posix.h"
 #endif
 
 namespace quorvel {
 
-// Runs `work` on a thread of its own where one is to be had, else when its
-// result is asked for; the future gives what it throws. Interruptions are
+// Runs `work` on a thread of its own where one is to be had, else (always
+// where there are no threads, parallel::HasThreads) when its result is asked
+// for; the future gives what it throws. Interruptions are
 // blocked on that thread, so that they reach the thread that makes
 // temporary files and registers them. `work` may be move-only.
 template <typename Work>
@@ -37,7 +40,9 @@ std::future<std::invoke_result_t<Work&>> Later(Work work) {
   // blocks them.
   const InterruptsBlocked blocked;
 #endif
-  return std::async(std::launch::async | std::launch::deferred, task);
+  return std::async(
+      parallel::HasThreads() ? std::launch::async | std::launch::deferred : std::launch::deferred,
+      task);
 }
 
 }  // namespace quorvel

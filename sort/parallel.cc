@@ -1,4 +1,4 @@
-// The pool of threads that parallel work runs on.
+// The pool of threads that parallel work runs on, where there are threads.
 #include "sort/parallel.h"
 
 #include <atomic>
@@ -142,6 +142,8 @@ std::optional<std::size_t> CpusOfQuota(std::string_view cpu_max) {
   if (!cpu_max.empty() && cpu_max != "\n") return std::nullopt;
   return static_cast<std::size_t>(quota / period + (quota % period != 0 ? 1 : 0));
 }
+
+bool HasThreads() { return true; }
 
 void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
   const auto run_here = [&] {

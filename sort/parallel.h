@@ -48,6 +48,10 @@ std::optional<std::size_t> CgroupQuotaCpus(std::string_view proc_cgroup, const s
 // text that is neither.
 std::optional<std::size_t> CpusOfQuota(std::string_view cpu_max);
 
+// False where the platform has no threads (WebAssembly without them: see
+// parallel_single_thread.cc), so that all work runs on the calling thread.
+bool HasThreads();
+
 // Calls work(k) for every k in [0, count), several at a time, each on one of
 // up to Workers() threads (on the calling thread alone while another thread's
 // parallel work runs). Once every call has ended, throws what the first call
