@@ -8,7 +8,7 @@ WERROR ?= $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 
 DEPS_BUILD = build window
-DEPS_TEST = build window test package bench windows
+DEPS_TEST = build window test package bench windows playground playground-test
 DEPS_CHECK = build window test package bench
 DEPS_PACKAGE = build window package
 DEPS_BENCH = build window bench windows
@@ -16,6 +16,7 @@ DEPS_FUZZ = build fuzz
 DEPS_WINDOWS = build windows
 DEPS_ORACLE = build oracle
 DEPS_LAZARUS = build lazarus
+DEPS_PLAYGROUND = build playground
 
 # $(call configure,FLAGS) configures $(BUILD) with FLAGS. A build folder that
 # a target other than `make test` makes first leaves the tests out, since
@@ -53,8 +54,23 @@ WINDOWS_MSI = $(WINDOWS_BUILD)/quorvel-$(VERSION)-win64.msi
 windows_msi_test = tests/ui/win32/msi-test ui/win32/wine-window $(WINDOWS_BUILD)/wine-msi \
   $(WINDOWS_MSI) examples/Unit1.pas $(BUILD)/cli/quorvel-sort
 
+# The playground: the core as WebAssembly and its static page, made into
+# $(PLAYGROUND_BUILD)/site, with its own WebAssembly ICU (built once).
+PLAYGROUND_BUILD ?= build-web
+PLAYGROUND_SITE = $(PLAYGROUND_BUILD)/site
+# emcc's tools take Debian's node-acorn, which a Node.js not from Debian misses.
+playground_build = scripts/install-deps $(DEPS_PLAYGROUND) && \
+  JOBS=$(JOBS) scripts/build-icu-wasm $(PLAYGROUND_BUILD)/icu && \
+  export NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs && \
+  emcmake cmake -S web -B $(PLAYGROUND_BUILD)/wasm -G Ninja \
+    -DQUORVEL_ICU_ROOT=$(abspath $(PLAYGROUND_BUILD))/icu/install \
+    -DQUORVEL_SITE=$(abspath $(PLAYGROUND_SITE)) -DQUORVEL_WERROR=$(WERROR) >/dev/null && \
+  cmake --build $(PLAYGROUND_BUILD)/wasm -j $(JOBS)
+# The page in headless Chromium, against quorvel-sort.
+playground_test = tests/web/playground-test $(PLAYGROUND_SITE) $(BUILD)/cli/quorvel-sort
+
 .PHONY: all deps build check test tsan run install bench fuzz stress screenshot package clean windows \
-  windows-screenshot windows-package lazarus-test
+  windows-screenshot windows-package lazarus-test playground playground-test
 
 all: build
 
@@ -82,6 +98,8 @@ test:
 	@$(call configure,-DQUORVEL_BUILD_TESTS=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(playground_build)
+	@$(playground_test)
 	@$(tsan_tests)
 	@$(call windows_build,-DQUORVEL_BUILD_TESTS=ON -DQUORVEL_HOST_BUILD=$(abspath $(BUILD)))
 	@cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -146,6 +164,18 @@ lazarus-test:
 	@cmake --build $(BUILD) -j $(JOBS) --target quorvel-sort
 	@tests/lazarus/ide-test $(BUILD)/cli/quorvel-sort $(LAZARUS_SHOTS) $(BUILD)/lazarus-test/run
 
+playground:
+	@$(playground_build)
+	@echo "$(PLAYGROUND_SITE)"
+
+# The page's tests in headless Chromium (part of `make test`).
+playground-test:
+	@scripts/install-deps $(DEPS_BUILD) playground playground-test
+	@$(call configure,$(no_tests_at_first))
+	@cmake --build $(BUILD) -j $(JOBS) --target quorvel-sort
+	@$(playground_build)
+	@$(playground_test)
+
 windows:
 	@$(call windows_build,$(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DQUORVEL_BUILD_TESTS=OFF))
 
@@ -162,4 +192,4 @@ windows-screenshot:
 	  docs/window-windows.png
 
 clean:
-	@rm -rf $(BUILD) $(WINDOWS_BUILD) $(TSAN_BUILD)
+	@rm -rf $(BUILD) $(WINDOWS_BUILD) $(TSAN_BUILD) $(PLAYGROUND_BUILD)
