@@ -18,6 +18,7 @@ namespace {
 // The bits of a sort's `rules`.
 constexpr int kCommandLineDefaults = 1;  // quorvel-sort's defaults; else the window's rule
 constexpr int kNatural = 2;              // --natural (with quorvel-sort's defaults only)
+constexpr int kWholeBlock = 4;           // --sort-whole-block (likewise)
 
 // What a sort gave, until the next.
 // kRewritten: the lines stay in order, but their ends or the tail change.
@@ -37,6 +38,7 @@ SortOptions OptionsOf(int rules, Env& env) {
   if (rules & kCommandLineDefaults) {
     SortChoices choices;
     if (rules & kNatural) choices.natural = true;
+    if (rules & kWholeBlock) choices.whole_block = true;
     options = ResolveOptions(choices, SortChoices{});
   }
   options.env = &env;

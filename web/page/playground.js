@@ -10,10 +10,11 @@
   const statusLine = $("status");
   const refusalBox = $("refusal");
   const natural = $("natural");
+  const wholeBlock = $("whole-block");
 
   // The core's outcomes (web/playground.cc) and its rule bits.
   const SORTED = 0, REWRITTEN = 1, IN_ORDER = 2, NO_BLOCK = 3, FAILED = 4;
-  const COMMAND_LINE_DEFAULTS = 1, NATURAL = 2;
+  const COMMAND_LINE_DEFAULTS = 1, NATURAL = 2, WHOLE_BLOCK = 4;
   const CONTEXT = 3; // unchanged lines shown around a change
 
   // The unit as the page holds it: its bytes are what is sorted.
@@ -23,6 +24,7 @@
     name: "",         // from the file or the link; else the unit's header names it
     rules: "cli",     // "cli": quorvel-sort's defaults; "window": the window's rule
     natural: false,
+    wholeBlock: false,
     view: "diff",
   };
   let result = null;  // { outcome, bytes, message, line, name }
@@ -45,8 +47,9 @@
     const nameSize = core.lengthBytesUTF8(name) + 1;
     const namePtr = core._malloc(nameSize);
     core.stringToUTF8(name, namePtr, nameSize);
-    const rules = (state.rules === "cli" ? COMMAND_LINE_DEFAULTS : 0) |
-      (state.rules === "cli" && state.natural ? NATURAL : 0);
+    const cli = state.rules === "cli";
+    const rules = (cli ? COMMAND_LINE_DEFAULTS : 0) | (cli && state.natural ? NATURAL : 0) |
+      (cli && state.wholeBlock ? WHOLE_BLOCK : 0);
     let outcome;
     try {
       outcome = core._quorvel_sort(data, bytes.length, namePtr, rules);
@@ -231,10 +234,11 @@
     document.body.dataset.outcome = ["sorted", "rewritten", "in-order", "no-block", "failed"][result.outcome];
   }
 
-  // The link: #unit=BASE64URL&rules=cli|window[&natural=1][&name=NAME].
+  // The link: #unit=BASE64URL&rules=cli|window[&natural=1][&whole=1][&name=NAME].
   function stateHash() {
     const parts = ["unit=" + QuorvelEncoding.toBase64Url(state.bytes), "rules=" + state.rules];
     if (state.natural && state.rules === "cli") parts.push("natural=1");
+    if (state.wholeBlock && state.rules === "cli") parts.push("whole=1");
     if (state.name) parts.push("name=" + encodeURIComponent(state.name));
     return "#" + parts.join("&");
   }
@@ -253,6 +257,7 @@
     if (bytes === null) return false;
     state.rules = fields.get("rules") === "window" ? "window" : "cli";
     state.natural = fields.get("natural") === "1";
+    state.wholeBlock = fields.get("whole") === "1";
     let name = "";
     try { name = decodeURIComponent(fields.get("name") || ""); } catch (e) { /* no name */ }
     loadBytes(bytes, name, "from the link");
@@ -273,10 +278,12 @@
 
   function syncControls() {
     for (const radio of document.querySelectorAll('input[name="rules"]')) radio.checked = radio.value === state.rules;
-    natural.checked = state.natural && state.rules === "cli";
-    natural.disabled = state.rules !== "cli";
-    $("natural-label").classList.toggle("disabled", natural.disabled);
-    $("natural-label").title = natural.disabled ? "The window's rule settles the order itself, as --like-window does" : "";
+    for (const [box, on] of [[natural, state.natural], [wholeBlock, state.wholeBlock]]) {
+      box.checked = on && state.rules === "cli";
+      box.disabled = state.rules !== "cli";
+      box.parentElement.classList.toggle("disabled", box.disabled);
+      box.parentElement.title = box.disabled ? "The window's rule settles this itself, as --like-window does" : "";
+    }
   }
 
   async function loadFile(file) {
@@ -310,6 +317,7 @@
     radio.addEventListener("change", () => { state.rules = radio.value; syncControls(); sortNow(); });
   }
   natural.addEventListener("change", () => { state.natural = natural.checked; sortNow(); });
+  wholeBlock.addEventListener("change", () => { state.wholeBlock = wholeBlock.checked; sortNow(); });
   $("file").addEventListener("change", (e) => { if (e.target.files[0]) loadFile(e.target.files[0]); e.target.value = ""; });
   $("download").addEventListener("click", download);
   $("copy-link").addEventListener("click", async () => {
