@@ -49,7 +49,8 @@ SortOptions OptionsOf(int rules, Env& env) {
 int LineNamed(const std::string& message, const std::string& name) {
   if (message.compare(0, name.size() + 1, name + ":") != 0) return 0;
   int line = 0;
-  for (size_t k = name.size() + 1; k < message.size() && message[k] >= '0' && message[k] <= '9'; ++k) {
+  for (size_t k = name.size() + 1; k < message.size() && message[k] >= '0' && message[k] <= '9';
+       ++k) {
     line = line * 10 + (message[k] - '0');
   }
   return line;
