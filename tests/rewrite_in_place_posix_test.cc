@@ -1,6 +1,7 @@
 // The in-place rewrite of another user's unit in a sticky folder, on a small
-// tmpfs of its own: a full disk and each fatal signal leave the unit whole,
-// or the text as read whole beside it. Needs root (the mount, two users).
+// tmpfs of its own and on a loop-mounted btrfs: a full disk and each fatal
+// signal leave the unit whole, or the text as read whole beside it. Needs
+// root (the mounts, two users).
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <grp.h>
@@ -16,10 +17,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sort/atomic_file.h"
 #include "sort/interrupt_cleanup_posix.h"
@@ -149,6 +152,75 @@ INSTANTIATE_TEST_SUITE_P(Room, FullDisk,
                                            FullDiskCase{"ForTheCopyOnly", true, false},
                                            FullDiskCase{"ForTheSortedUnit", true, true}),
                          testing::CaseName());
+
+// The same on btrfs, whose every write over a block takes a new one (copy on
+// write): with the unit written over in its blocks, a full disk stopped the
+// write half-way, a head of sorted lines over a tail of the lines as read.
+// Of the room left, the sorted file beside the unit takes a part first.
+class BtrfsFullDisk : public InPlaceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BtrfsFullDisk, LeavesTheUnitWholeAsReadOrSorted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "SKIPPED LOUDLY: mounting a loop device needs root";
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  const std::string image = dir_.File("btrfs.img");
+  ASSERT_EQ(::truncate((WriteBytes(image, ""), image.c_str()), 256 << 20), 0);
+  std::filesystem::create_directory(mount_);
+  if (std::system(("mkfs.btrfs -q '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "SKIPPED LOUDLY: no mkfs.btrfs (btrfs-progs)";
+  }
+  if (std::system(("mount -o loop '" + image + "' '" + mount_ + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "SKIPPED LOUDLY: cannot mount a btrfs image on a loop device";
+  }
+  mounted_ = true;
+  ASSERT_EQ(::chmod(mount_.c_str(), 01777), 0);
+  // About 10 MB of declarations in no order, so that a torn unit shows.
+  std::string block;
+  for (unsigned k = 0; k < 400'000; ++k) {
+    block += "    Edit" + std::to_string((k * 7919u) % 400'000u + 1'000'000u) + ": TEdit;\r\n";
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < block.size(); at = block.find('\n', at) + 1) {
+    lines.push_back(block.substr(at, block.find('\n', at) + 1 - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  const std::string head =
+      "unit Unit1;\r\n\r\ninterface\r\n\r\ntype\r\n  TForm1 = class(TForm)\r\n";
+  const std::string tail = "  end;\r\n\r\nimplementation\r\n\r\nend.\r\n";
+  const std::string read = head + block + tail;
+  std::string sorted = head;
+  for (const std::string& line : lines) sorted += line;
+  sorted += tail;
+  WriteUnit(read);
+  const off_t room = static_cast<off_t>(read.size()) * GetParam() / 10 / kPage;
+  testing::ChildResult child = testing::RunInChild(testing::AsUser(kUser), [&] {
+    testing::FaultEnv env(Env::Default());
+    env.BeforeReplace([&] {
+      FillAllBut(mount_, room);
+      ::sync();
+    });
+    SortOptions options;
+    options.env = &env;
+    options.backup = false;
+    return testing::Outcome([&] { SortFormUnit(unit_, options); });
+  });
+  const std::string now = ReadBytes(unit_);
+  if (child.report == "no error") {
+    EXPECT_TRUE(now == sorted) << "the unit is torn, though sorted";
+  } else {
+    EXPECT_EQ(child.report, "Stream write error: No space left on device");
+    EXPECT_TRUE(now == read) << "the unit is torn at " << now.size() << " bytes";
+  }
+  EXPECT_THAT(Names(), ElementsAre("Unit1.pas", "filler"));
+}
+
+// Room for as much as the unit (no room for the copy: refused), twice as much
+// (the copy fits, and the unit's blocks are free again only once it is cut to
+// nothing: sorted), and four times as much, as btrfs counts its room in
+// chunks.
+INSTANTIATE_TEST_SUITE_P(Room, BtrfsFullDisk, ::testing::Values(10, 20, 40),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Tenths" + std::to_string(param.param);
+                         });
 
 // A signal sent while the unit is rewritten in place.
 struct SignalCase {
