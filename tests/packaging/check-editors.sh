@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Usage: check-editors.sh SOURCE_DIR PROGRAM_DIR
-# The editor recipes of README.md, taken from it as written, run in the real
-# editors (Neovim headless, Emacs in batch) with PROGRAM_DIR's quorvel-sort
-# first on PATH: each unit comes back sorted with its own line ends; an error
-# leaves the buffer as it was and shows the message; a warning stays out of
-# the buffer.
+# Usage: check-editors.sh SOURCE_DIR PROGRAM_DIR EDITOR
+# EDITOR's recipe of README.md (neovim or emacs), taken from it as written,
+# run in the real editor (Neovim headless, Emacs in batch, in pascal-mode and
+# in opascal-mode) with PROGRAM_DIR's quorvel-sort first on PATH: each unit
+# comes back sorted with its own line ends; an error leaves the buffer as it
+# was and shows the message; a warning stays out of the buffer; in Emacs,
+# point stays on its text.
 set -euo pipefail
-source_dir=$(realpath "$1") program_dir=$(realpath "$2")
+source_dir=$(realpath "$1") program_dir=$(realpath "$2") editor_name=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -48,7 +49,12 @@ in_emacs() {
 in_emacs_pascal() { in_emacs pascal "$@"; }
 in_emacs_opascal() { in_emacs opascal "$@"; }
 
-for editor in in_neovim in_emacs_pascal in_emacs_opascal; do
+case $editor_name in
+  neovim) editors=(in_neovim) modes=() ;;
+  emacs) editors=(in_emacs_pascal in_emacs_opascal) modes=(pascal opascal) ;;
+  *) fail "no recipe for the editor $editor_name" ;;
+esac
+for editor in "${editors[@]}"; do
   for end in '\r\n' '\n'; do
     unit Unit1.pas "$end" Edit1 Button1 Label1
     unit expected "$end" Button1 Edit1 Label1
@@ -77,7 +83,7 @@ done
 # Point stays on its text: LINE:COLUMN before the save, then where that text
 # is after it. The block E D C B A (lines 4 to 8) becomes A B C D E; line 12
 # is the empty one after the last line end.
-for mode in pascal opascal; do
+for mode in "${modes[@]}"; do
   for case in 4:6=8:6 7:4=5:4 6:0=6:0 8:15=4:15 11:2=11:2 12:0=12:0; do
     unit Unit1.pas '\n' E D C B A
     from=${case%=*} to=${case#*=}
