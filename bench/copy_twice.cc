@@ -3,7 +3,8 @@
 // new temporary file that is synced and renamed over its target. The same
 // file work as a sort run, with nothing else: the baseline for one unit.
 // With --at-once, the two files are written at the same time, on two
-// threads, and FILE is replaced once its backup is.
+// threads, and FILE is replaced once its backup is. With --once, FILE alone
+// is written: the file work of a sort without a backup.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,8 +77,9 @@ bool WriteAtomically(const std::string& name, const std::string& contents) {
 
 int main(int argc, char** argv) {
   const bool at_once = argc == 3 && std::string(argv[1]) == "--at-once";
-  if (argc != 2 && !at_once) {
-    std::fputs("usage: quorvel-copy-twice [--at-once] FILE\n", stderr);
+  const bool once = argc == 3 && std::string(argv[1]) == "--once";
+  if (argc != 2 && !at_once && !once) {
+    std::fputs("usage: quorvel-copy-twice [--at-once|--once] FILE\n", stderr);
     return 2;
   }
   const std::string name = argv[argc - 1];
@@ -85,7 +87,9 @@ int main(int argc, char** argv) {
   if (!ReadWhole(name, &contents)) return 2;
   std::string backup = name.size() < 3 ? name : name.substr(0, name.size() - 3);
   backup += "BAK";
-  if (at_once) {
+  if (once) {
+    if (!WriteAtomically(name, contents)) return 2;
+  } else if (at_once) {
     bool backed_up = false;
     std::thread backup_writer([&] { backed_up = WriteAtomically(backup, contents); });
     const std::string temp = Prepare(name, contents);
