@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "sort/collation_tailoring.h"
+#include "sort/icu_image.h"
 #include "sort/icu_library.h"
 
 namespace quorvel {
@@ -21,33 +22,6 @@ namespace {
 [[noreturn]] void Throw(const char* step, UErrorCode status) {
   if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
   throw std::runtime_error(std::string(step) + ": " + Icu().u_errorName(status));
-}
-
-// Appends c to rules as a literal: quoted, and the apostrophe doubled, as
-// the rule syntax requires for controls and syntax characters.
-void AppendLiteral(std::u16string& rules, char16_t c) {
-  if (c == u'\'') {
-    rules += u"''";
-  } else {
-    rules += u'\'';
-    rules += c;
-    rules += u'\'';
-  }
-}
-
-std::u16string MakeRules() {
-  std::u16string rules = u"&";
-  AppendLiteral(rules, char16_t(kTailoredOrder[0]));
-  for (char c : kTailoredOrder.substr(1)) {
-    rules += u" < ";
-    AppendLiteral(rules, char16_t(c));
-  }
-  rules += u" &[last primary ignorable]";
-  for (char16_t c : kSecondaryOnly) {
-    rules += u" << ";
-    AppendLiteral(rules, c);
-  }
-  return rules;
 }
 
 // Decodes line into *out, which is reused from call to call.
@@ -82,18 +56,48 @@ void AppendFoldedUtf8(const std::u16string& text, std::string* out) {
 
 }  // namespace
 
-const std::u16string& TailoringRules() {
-  static const std::u16string rules = MakeRules();
-  return rules;
+namespace {
+
+// The collator opened from the image made when the program was built, or
+// null where there is none or this ICU cannot read it (another version).
+UCollator* OpenFromImage() {
+  const std::span<const unsigned char> image = TailoredCollatorImage();
+  if (image.empty()) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  // The image holds the tailoring only: the root collator, kept for the
+  // process, serves the rest.
+  static UCollator* const root = Icu().ucol_open("", &status);
+  if (root == nullptr || U_FAILURE(status)) return nullptr;
+  UCollator* collator =
+      Icu().ucol_openBinary(image.data(), static_cast<int32_t>(image.size()), root, &status);
+  if (U_FAILURE(status)) {
+    if (collator != nullptr) Icu().ucol_close(collator);
+    return nullptr;
+  }
+  return collator;
 }
 
-IcuCollator::IcuCollator(bool natural) {
+// The collator opened from the tailoring rules.
+UCollator* OpenFromRules() {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parse_error;
   const std::u16string& rules = TailoringRules();
-  collator_ = Icu().ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
-                                   UCOL_SECONDARY, &parse_error, &status);
+  UCollator* collator = Icu().ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()),
+                                             UCOL_DEFAULT, UCOL_SECONDARY, &parse_error, &status);
   if (U_FAILURE(status)) Throw("cannot open the collator", status);
+  return collator;
+}
+
+}  // namespace
+
+IcuCollator::IcuCollator(bool natural, CollatorSource source) {
+  collator_ = source == CollatorSource::kRules ? nullptr : OpenFromImage();
+  if (collator_ == nullptr) {
+    if (source == CollatorSource::kImage) throw std::runtime_error("no collator image");
+    collator_ = OpenFromRules();
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  Icu().ucol_setAttribute(collator_, UCOL_STRENGTH, UCOL_SECONDARY, &status);
   Icu().ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
   Icu().ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, natural ? UCOL_ON : UCOL_OFF, &status);
   if (U_FAILURE(status)) {
@@ -103,6 +107,11 @@ IcuCollator::IcuCollator(bool natural) {
 }
 
 IcuCollator::~IcuCollator() { Icu().ucol_close(collator_); }
+
+std::unique_ptr<IcuCollator> IcuCollator::Open(bool natural, CollatorSource source) {
+  if (source == CollatorSource::kImage && TailoredCollatorImage().empty()) return nullptr;
+  return std::unique_ptr<IcuCollator>(new IcuCollator(natural, source));
+}
 
 std::unique_ptr<IcuCollator> IcuCollator::Clone() const {
   UErrorCode status = U_ZERO_ERROR;
@@ -128,7 +137,7 @@ const IcuCollator& IcuCollator::First(bool natural) {
   if (!is_open[kind].load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(opening[kind]);
     if (!first[kind]) {
-      first[kind].reset(new IcuCollator(natural));
+      first[kind].reset(new IcuCollator(natural, CollatorSource::kAny));
       is_open[kind].store(true, std::memory_order_release);
     }
   }

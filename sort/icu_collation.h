@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "sort/icu_rules.h"
 #include "sort/text_encoding.h"
 
 struct UCollator;
@@ -60,6 +61,14 @@ class IcuCollator {
   // ICU. Safe from any thread.
   static std::uint64_t Requests();
 
+  // Where a collator comes from: the image made when the program was built
+  // (icu_image.h), else the rules; or only one of them.
+  enum class CollatorSource { kAny, kImage, kRules };
+  // A collator of its own, from `source`: for tests, which compare the two.
+  // Null for kImage where the build made no image. Throws
+  // std::runtime_error when ICU fails or cannot read the image.
+  static std::unique_ptr<IcuCollator> Open(bool natural, CollatorSource source);
+
   // An independent copy, for use on another thread. Throws
   // std::runtime_error when ICU cannot copy it.
   std::unique_ptr<IcuCollator> Clone() const;
@@ -88,14 +97,11 @@ class IcuCollator {
   IcuCollator& operator=(const IcuCollator&) = delete;
 
  private:
-  explicit IcuCollator(bool natural);
+  IcuCollator(bool natural, CollatorSource source);
   // The process's collator (see OpenAhead).
   static const IcuCollator& First(bool natural);
   explicit IcuCollator(UCollator* collator) : collator_(collator) {}
   UCollator* collator_;
 };
-
-// The tailoring rules, in ICU's rule syntax.
-const std::u16string& TailoringRules();
 
 }  // namespace quorvel

@@ -23,6 +23,8 @@ namespace quorvel {
   X(ucol_getContractionsAndExpansions) \
   X(ucol_getSortKey)                   \
   X(ucol_nextSortKeyPart)              \
+  X(ucol_open)                         \
+  X(ucol_openBinary)                   \
   X(ucol_openRules)                    \
   X(ucol_setAttribute)                 \
   X(uiter_setString)                   \
