@@ -2,7 +2,9 @@
 // refusals judged on the moves the sort makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sort/error.h"
 #include "sort/sort_run.h"
@@ -233,6 +235,48 @@ INSTANTIATE_TEST_SUITE_P(
                                 "    Alpha: TEdit;\n"
                                 "    Beta: TEdit;\n"}),
     testing::CaseName());
+
+// A long block is read in pieces at the same time: blank lines and comments
+// stay wherever the pieces' bounds fall, a comment over a bound included,
+// and each group between them sorts on its own.
+TEST(LongGroups, StayWhereverThePiecesEnd) {
+  constexpr size_t kFields = 100000;
+  constexpr size_t kBound = 3 * 8192;  // where a piece of the reading ends
+  std::string block, expected;
+  std::vector<std::string> group;  // the fields since the last line that stays
+  auto flush = [&] {
+    std::sort(group.begin(), group.end());
+    for (const std::string& line : group) expected += line;
+    group.clear();
+  };
+  auto stays = [&](const std::string& lines) {
+    flush();
+    block += lines;
+    expected += lines;
+  };
+  size_t line = 0;  // lines so far
+  bool over_bound = false;
+  for (size_t k = 0; k < kFields; ++k) {
+    if (k % 997 == 0) {
+      stays("\n");
+      ++line;
+    }
+    if (!over_bound && line + 1 == kBound) {
+      // A comment over the bound, and the field it holds.
+      stays("    { over\n      the bound }\n    Z: TEdit;\n");
+      line += 3;
+      over_bound = true;
+    }
+    // Names that sort in the reverse order of their making.
+    const std::string field = "    B" + std::to_string(kFields * 2 - k) + ": TEdit;\n";
+    block += field;
+    group.push_back(field);
+    ++line;
+  }
+  flush();
+  ASSERT_TRUE(over_bound);
+  EXPECT_TRUE(Sorted(block, Grouping::kKeepGroups) == expected);
+}
 
 // Refusals of items that are no fields, or hold a directive, come only from
 // a move that would touch them.
