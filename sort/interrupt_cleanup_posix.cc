@@ -132,8 +132,6 @@ bool PassOn(int signal_number, const sigset_t& mask) {
   if (sigismember(&mask, SIGTERM) != 1) return false;
   struct sigaction term;
   if (::sigaction(SIGTERM, nullptr, &term) != 0 || term.sa_handler == SIG_IGN) return false;
-  const Saved& saved = saved_actions[SIGTERM];
-  if (saved.replaced && saved.action.sa_handler == SIG_IGN) return false;
   forwarded.store(signal_number);
   return ::kill(::getpid(), SIGTERM) == 0;
 }
