@@ -330,7 +330,10 @@ class SortTool {
       } else if (Env::Default()->IsDirectory(file)) {
         Walk(file);
       } else if (ForceExcluded(file)) {
-        Say(QuotedName(file) + ": excluded\n", Verbosity::kVerbose);
+        if (tool_.verbosity == Verbosity::kVerbose) {
+          TakeTurns();  // the units named before it first
+          Say(QuotedName(file) + ": excluded\n", Verbosity::kVerbose);
+        }
       } else {
         // Named, and reported, as the system resolves the name.
         Add({ResolvedName(file), nullptr});
