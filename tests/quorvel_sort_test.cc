@@ -412,6 +412,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "U.pas:3: not in order\n",
                    "  TForm1 = class(TForm)\r\n    A: TButton;\r\n    C: TButton;\r\n"
                    "    B: TButton;\r\n  private\r\n"},
+        // The line follows the rule: a run between blank lines is sorted
+        // on its own, unless the whole block is.
+        FormatCase{"LineOfTheGroupRule",
+                   {"--check"},
+                   "U.pas",
+                   "U.pas:5: not in order\n",
+                   "  TForm1 = class(TForm)\r\n    A: TButton;\r\n    C: TButton;\r\n\r\n"
+                   "    E: TButton;\r\n    B: TButton;\r\n  private\r\n"},
+        FormatCase{"LineOfTheWholeBlockRule",
+                   {"--check", "--sort-whole-block"},
+                   "U.pas",
+                   "U.pas:2: not in order\n",
+                   "  TForm1 = class(TForm)\r\n    A: TButton;\r\n    C: TButton;\r\n\r\n"
+                   "    E: TButton;\r\n    B: TButton;\r\n  private\r\n"},
         FormatCase{"LaterLineNatural",
                    {"--check", "--natural"},
                    "U.pas",
