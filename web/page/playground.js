@@ -16,6 +16,7 @@
   const SORTED = 0, REWRITTEN = 1, IN_ORDER = 2, NO_BLOCK = 3, FAILED = 4;
   const COMMAND_LINE_DEFAULTS = 1, NATURAL = 2, WHOLE_BLOCK = 4;
   const CONTEXT = 3; // unchanged lines shown around a change
+  const MAX_ROWS = 5000; // rows of the code view, at most
 
   // The unit as the page holds it: its bytes are what is sorted.
   const state = {
@@ -90,31 +91,62 @@
     return kinds.length ? kinds.join(" and ") : "none";
   }
 
-  // The edit script from `a` to `b` (Myers): a list of ["=", i, j], ["-", i], ["+", j].
+  // The edit script from `a` to `b`: a list of ["=", i, j], ["-", i], ["+", j].
+  // Myers' diff between the common head and tail, with at most MAX_EDITS
+  // edits; past that (a large block reordered), the middle is shown as
+  // removed, then added.
+  const MAX_EDITS = 2000;
   function diffLines(a, b) {
-    const n = a.length, m = b.length, max = n + m;
-    const v = new Int32Array(2 * max + 2);
-    const trace = [];
-    let done = false;
-    for (let d = 0; d <= max && !done; ++d) {
-      trace.push(v.slice());
-      for (let k = -d; k <= d; k += 2) {
-        let x = k === -d || (k !== d && v[max + k - 1] < v[max + k + 1]) ? v[max + k + 1] : v[max + k - 1] + 1;
-        let y = x - k;
-        while (x < n && y < m && a[x] === b[y]) { ++x; ++y; }
-        v[max + k] = x;
-        if (x >= n && y >= m) { done = true; break; }
-      }
+    let head = 0, tailA = a.length, tailB = b.length;
+    while (head < tailA && head < tailB && a[head] === b[head]) ++head;
+    while (tailA > head && tailB > head && a[tailA - 1] === b[tailB - 1]) { --tailA; --tailB; }
+    const ops = [];
+    for (let k = 0; k < head; ++k) ops.push(["=", k, k]);
+    const middle = myers(a, b, head, tailA, head, tailB);
+    if (middle) {
+      ops.push(...middle);
+    } else {
+      for (let i = head; i < tailA; ++i) ops.push(["-", i]);
+      for (let j = head; j < tailB; ++j) ops.push(["+", j]);
     }
+    for (let k = 0; tailA + k < a.length; ++k) ops.push(["=", tailA + k, tailB + k]);
+    return ops;
+  }
+
+  // Myers' edit script from a[a0, a1) to b[b0, b1); null past MAX_EDITS.
+  function myers(a, b, a0, a1, b0, b1) {
+    const n = a1 - a0, m = b1 - b0;
+    const trace = []; // for each d, the furthest x of each diagonal k in [-d, d]
+    let v = new Int32Array(3), found = -1;
+    for (let d = 0; d <= Math.min(n + m, MAX_EDITS) && found < 0; ++d) {
+      const prev = v, next = new Int32Array(2 * d + 3);
+      const at = (w, dd, k) => w[k + dd + 1];
+      for (let k = -d; k <= d; k += 2) {
+        const down = k === -d || (k !== d && at(prev, d - 1, k - 1) < at(prev, d - 1, k + 1));
+        let x = d === 0 ? 0 : down ? at(prev, d - 1, k + 1) : at(prev, d - 1, k - 1) + 1;
+        let y = x - k;
+        while (x < n && y < m && a[a0 + x] === b[b0 + y]) { ++x; ++y; }
+        next[k + d + 1] = x;
+        if (x >= n && y >= m) { found = d; break; }
+      }
+      trace.push(next);
+      v = next;
+    }
+    if (found < 0) return null;
     const ops = [];
     let x = n, y = m;
-    for (let d = trace.length - 1; d >= 0; --d) {
-      const w = trace[d], k = x - y;
-      const prevK = k === -d || (k !== d && w[max + k - 1] < w[max + k + 1]) ? k + 1 : k - 1;
-      const prevX = d === 0 ? 0 : w[max + prevK], prevY = prevX - prevK;
-      while (x > prevX && y > prevY) ops.push(["=", --x, --y]);
+    for (let d = found; d >= 0; --d) {
+      const k = x - y;
+      let prevK = k, prevX = 0;
       if (d > 0) {
-        if (x === prevX) ops.push(["+", --y]); else ops.push(["-", --x]);
+        const w = trace[d - 1], at = (kk) => w[kk + d];
+        prevK = k === -d || (k !== d && at(k - 1) < at(k + 1)) ? k + 1 : k - 1;
+        prevX = at(prevK);
+      }
+      const prevY = prevX - prevK;
+      while (x > prevX && y > prevY) { --x; --y; ops.push(["=", a0 + x, b0 + y]); }
+      if (d > 0) {
+        if (x === prevX) { --y; ops.push(["+", b0 + y]); } else { --x; ops.push(["-", a0 + x]); }
       }
     }
     return ops.reverse();
@@ -145,9 +177,15 @@
     ops.forEach((op, k) => {
       if (op[0] !== "=") for (let j = Math.max(0, k - CONTEXT); j <= Math.min(ops.length - 1, k + CONTEXT); ++j) near[j] = 1;
     });
-    let moved = 0;
+    let moved = 0, shown = 0;
     for (let k = 0; k < ops.length;) {
       const op = ops[k];
+      if (op[0] === "+") ++moved;
+      if (++shown > MAX_ROWS) {
+        if (shown === MAX_ROWS + 1) rows.append(row("skip", "", "", "⋯ and more: the whole unit is in the download"));
+        ++k;
+        continue;
+      }
       if (op[0] === "=" && !near[k]) {
         let end = k;
         while (end < ops.length && ops[end][0] === "=" && !near[end]) ++end;
@@ -157,7 +195,7 @@
       }
       if (op[0] === "=") rows.append(row("same", op[1] + 1, op[2] + 1, a[op[1]]));
       else if (op[0] === "-") rows.append(row("del", op[1] + 1, "", a[op[1]]));
-      else { rows.append(row("add", "", op[1] + 1, b[op[1]])); ++moved; }
+      else rows.append(row("add", "", op[1] + 1, b[op[1]]));
       ++k;
     }
     diffView.replaceChildren(rows);
@@ -167,7 +205,9 @@
   // `text` with its line numbers; the line `named` (from 1) marked.
   function renderText(text, named) {
     const rows = document.createDocumentFragment();
-    splitLines(text).forEach((line, k) => rows.append(row(k + 1 === named ? "named" : "same", "", k + 1, line)));
+    const lines = splitLines(text);
+    lines.slice(0, MAX_ROWS).forEach((line, k) => rows.append(row(k + 1 === named ? "named" : "same", "", k + 1, line)));
+    if (lines.length > MAX_ROWS) rows.append(row("skip", "", "", `⋯ ${lines.length - MAX_ROWS} more lines`));
     diffView.replaceChildren(rows);
   }
 
