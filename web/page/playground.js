@@ -282,9 +282,17 @@
     if (state.name) parts.push("name=" + encodeURIComponent(state.name));
     return "#" + parts.join("&");
   }
+  // A unit too large for an address keeps the last link that fit, and says so.
   function writeHash() {
     writtenHash = stateHash();
-    if (location.hash !== writtenHash) history.replaceState(null, "", writtenHash);
+    let fits = true;
+    try {
+      if (location.hash !== writtenHash) history.replaceState(null, "", writtenHash);
+    } catch (e) {
+      fits = false;
+    }
+    $("copy-link").disabled = !fits;
+    $("copy-link").title = fits ? "" : "This unit is too large for a link";
   }
   // Takes the state the link holds; false when it holds no unit.
   function readHash() {
