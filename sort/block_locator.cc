@@ -132,6 +132,7 @@ std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::stri
       options.form_file ? FormClassBeside(env, unit, options) : std::nullopt;
   std::optional<bool> nests = CommentsNestByHead(lines);
   if (!nests && form) nests = CommentsNestByFormFile(form->file);
+  if (!nests && !CommentsMayNest(lines)) nests = false;
   if (nests) return LocateReadingAs(lines, form, options, *nests);
   // Nothing tells how the compiler reads comments: both readings must agree.
   Reading flat = ReadAs(lines, form, options, false);

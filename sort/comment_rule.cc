@@ -170,6 +170,37 @@ std::optional<bool> CommentsNestByHead(LineSpan lines) {
   return head.Result();
 }
 
+bool CommentsMayNest(LineSpan lines) {
+  bool brace = false, paren = false;
+  for (std::string_view line : lines) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+      // Only these bytes matter, and most lines hold none of them.
+      const char* at =
+          std::find_if(p, end, [](char c) { return c == '{' || c == '}' || c == '(' || c == '*'; });
+      if (at == end) break;
+      const char c = *at;
+      const bool pair = at + 1 < end;
+      if (c == '{') {
+        if (brace) return true;
+        brace = true;
+      } else if (c == '}') {
+        brace = false;
+      } else if (c == '(' && pair && at[1] == '*') {
+        if (paren) return true;
+        paren = true;
+        ++at;
+      } else if (c == '*' && pair && at[1] == ')') {
+        paren = false;
+        ++at;
+      }
+      p = at + 1;
+    }
+  }
+  return false;
+}
+
 bool CommentsNestByFormFile(std::string_view form_file) {
   return form_file.size() >= 4 && EqualsLower(form_file.substr(form_file.size() - 4), ".lfm");
 }

@@ -21,6 +21,11 @@ namespace quorvel {
 // its own opener ({ { or (* (*) before the head's end.
 std::optional<bool> CommentsNestByHead(LineSpan lines);
 
+// False when no { } comment of `lines` can hold a { and no (* *) comment a
+// (*, taking every such byte as code: then comments read the same whether
+// they nest or not. True may be wrong; false never is.
+bool CommentsMayNest(LineSpan lines);
+
 // Whether comments nest by the form file beside the unit: a Lazarus form
 // (.lfm, in any letter case) means Free Pascal's objfpc mode, which nests;
 // any other (.dfm, .fmx, .xfm) Delphi's, which does not.

@@ -58,6 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"unit U;\ninterface\nuses Classes;\n{$mode delphi}", "unsure"}),
     [](const auto& c) { return "Head" + std::to_string(c.index); });
 
+// Where no comment can hold its own opener, one reading serves.
+TEST(MayNest, OnlyWhereACommentCanHoldItsOwnOpener) {
+  const auto may_nest = [](std::string_view text) { return CommentsMayNest(SplitLines(text)); };
+  EXPECT_FALSE(may_nest("{ a } { b }\n(* c *) (* d *)\n{ e (* f *) }\n(* g { } *)\n(*) *)"));
+  EXPECT_FALSE(may_nest("S = '}'; (* a *)\nX: T; // )"));
+  EXPECT_TRUE(may_nest("{ a\n  { b }"));
+  EXPECT_TRUE(may_nest("(* a (* b *)"));
+  EXPECT_TRUE(may_nest("(*) (* *)"));
+  EXPECT_TRUE(may_nest("S = '{'; { a }"));
+}
+
 TEST(FormFile, LazarusFormsNestAndOthersDoNot) {
   EXPECT_TRUE(CommentsNestByFormFile("src/Unit1.lfm"));
   EXPECT_TRUE(CommentsNestByFormFile("src/UNIT1.LFM"));
