@@ -39,6 +39,13 @@ void CheckLineEnds(const UnitText& unit, const BlockOrder& order, LineEnds ends)
   if (ends != LineEnds::kAsRead) return;
   const LineIndex& lines = unit.lines();
   const std::string_view source = unit.bytes();
+  // Most units hold no bare CR: one pass over the bytes tells.
+  bool bare_cr = false;
+  for (size_t at = source.find('\r'); at != std::string_view::npos && !bare_cr;
+       at = source.find('\r', at + 1)) {
+    bare_cr = at + 1 == source.size() || source[at + 1] != '\n';
+  }
+  if (!bare_cr) return;
   const DeclarationBlock& block = order.block;
   // The unit's line at place k of the written unit, from the line above the
   // block to the one below it.
