@@ -132,7 +132,13 @@ std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::stri
       options.form_file ? FormClassBeside(env, unit, options) : std::nullopt;
   std::optional<bool> nests = CommentsNestByHead(lines);
   if (!nests && form) nests = CommentsNestByFormFile(form->file);
-  if (!nests && !CommentsMayNest(lines)) nests = false;
+  if (!nests) {
+    if (!CommentsMayNest(lines)) {
+      nests = false;
+    } else if (const bool flat = ReadsToAnEnd(lines, false); flat != ReadsToAnEnd(lines, true)) {
+      nests = !flat;  // the unit's `end.` lies in a comment the other way
+    }
+  }
   if (nests) return LocateReadingAs(lines, form, options, *nests);
   // Nothing tells how the compiler reads comments: both readings must agree.
   Reading flat = ReadAs(lines, form, options, false);

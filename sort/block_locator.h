@@ -24,8 +24,9 @@ namespace quorvel {
 // - otherwise, and when neither finds its class line, FindDeclarationBlock.
 // A class line once found decides: its block may be nothing. Comments nest
 // as CommentsNestByHead says, else as the form file's kind does
-// (CommentsNestByFormFile); where neither tells, the unit is read both ways
-// and UnsortableBlock(kModes) thrown when the two blocks differ. Throws
+// (CommentsNestByFormFile); where neither tells, the one way the unit's
+// `end.` stands in code (ReadsToAnEnd), else both ways, UnsortableBlock(kModes)
+// thrown when the two blocks differ. Throws
 // UnsortableBlock as FindDeclarationBlock does. A form file
 // that cannot be read or holds no header goes to options.warn and is passed
 // over. Reads through `env` only.

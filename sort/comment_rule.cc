@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sort/ascii_text.h"
+#include "sort/pascal_reader.h"
 
 namespace quorvel {
 namespace {
@@ -196,6 +197,21 @@ bool CommentsMayNest(LineSpan lines) {
         ++at;
       }
       p = at + 1;
+    }
+  }
+  return false;
+}
+
+bool ReadsToAnEnd(LineSpan lines, bool nests) {
+  PascalState state;
+  state.nests = nests;
+  bool end = false;  // the last token in code was the word `end`
+  PascalToken token;
+  for (std::string_view text : lines) {
+    PascalLine line(text, state);
+    while (line.Next(token)) {
+      if (end && token.Is('.')) return true;
+      end = token.IsWord("end");
     }
   }
   return false;

@@ -26,6 +26,12 @@ std::optional<bool> CommentsNestByHead(LineSpan lines);
 // they nest or not. True may be wrong; false never is.
 bool CommentsMayNest(LineSpan lines);
 
+// True when, with comments that nest or not by `nests`, the code of `lines`
+// holds `end .`, as every unit, program and package that compiles ends
+// with. False shows that reading is not the compiler's: the unit's end would
+// lie in a comment.
+bool ReadsToAnEnd(LineSpan lines, bool nests);
+
 // Whether comments nest by the form file beside the unit: a Lazarus form
 // (.lfm, in any letter case) means Free Pascal's objfpc mode, which nests;
 // any other (.dfm, .fmx, .xfm) Delphi's, which does not.

@@ -69,6 +69,19 @@ TEST(MayNest, OnlyWhereACommentCanHoldItsOwnOpener) {
   EXPECT_TRUE(may_nest("S = '{'; { a }"));
 }
 
+// A reading under which the unit's `end.` lies in a comment is not the
+// compiler's.
+TEST(ReadsToAnEnd, OnlyWhereTheEndStandsInCode) {
+  const std::string licence = "{ licence\n{\n  @author\n}\nunit U;\nend.\n";
+  EXPECT_TRUE(ReadsToAnEnd(SplitLines(licence), false));
+  EXPECT_FALSE(ReadsToAnEnd(SplitLines(licence), true));
+  const std::string nested = "{ a { } (* }\nunit U;\nend.\n";
+  EXPECT_FALSE(ReadsToAnEnd(SplitLines(nested), false));
+  EXPECT_TRUE(ReadsToAnEnd(SplitLines(nested), true));
+  EXPECT_FALSE(ReadsToAnEnd(SplitLines("unit U;\nend;\n"), false));
+  EXPECT_TRUE(ReadsToAnEnd(SplitLines("unit U;\nend .\n{ notes"), true));
+}
+
 TEST(FormFile, LazarusFormsNestAndOthersDoNot) {
   EXPECT_TRUE(CommentsNestByFormFile("src/Unit1.lfm"));
   EXPECT_TRUE(CommentsNestByFormFile("src/UNIT1.LFM"));

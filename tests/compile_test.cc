@@ -217,6 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Outcome::kSorted},
         CompileCase{"FlatCommentInTpModeWithClasses",
                     HeadUnit("{$mode tp}{$modeswitch class}\n", kNestedComment), Outcome::kSorted},
+        CompileCase{"FlatCommentInDelphiUnicodeMode",
+                    HeadUnit("{$mode delphiunicode}\n", kNestedComment), Outcome::kSorted},
+        CompileCase{"FlatCommentInMacPasModeWithClasses",
+                    HeadUnit("{$mode macpas}{$modeswitch class}\n", kNestedComment),
+                    Outcome::kSorted},
         CompileCase{"NestedCommentsSwitchedOn",
                     HeadUnit("{$mode delphi}\n{$modeswitch nestedcomments}\n", kNestedComment),
                     Outcome::kSorted},
@@ -232,6 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "object Form1: TForm1\nend\n", Grouping::kWholeBlock, "delphi", "Unit1.dfm"},
         CompileCase{"NoModeNothingTells", HeadUnit("", kNestedComment), Outcome::kRefused, nullptr,
                     Grouping::kWholeBlock, "objfpc"},
+        // Double Commander's SynUniDesigner.pas: where comments nested, the
+        // licence's would hold the unit's end.
+        CompileCase{"NoModeOnlyOneReadingReachesTheEnd",
+                    "{ licence\n{\n  @author\n}\n" + HeadUnit("", kNestedComment), Outcome::kSorted,
+                    nullptr, Grouping::kWholeBlock, "delphi"},
         CompileCase{"NoModeBothReadingsAgree",
                     HeadUnit("",
                              "  TForm1 = class(TForm)\n    Mid: Integer; { a }\n"
