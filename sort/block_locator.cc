@@ -132,16 +132,22 @@ std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::stri
       options.form_file ? FormClassBeside(env, unit, options) : std::nullopt;
   std::optional<bool> nests = CommentsNestByHead(lines);
   if (!nests && form) nests = CommentsNestByFormFile(form->file);
-  if (!nests) {
-    if (!CommentsMayNest(lines)) {
-      nests = false;
-    } else if (const bool flat = ReadsToAnEnd(lines, false); flat != ReadsToAnEnd(lines, true)) {
-      nests = !flat;  // the unit's `end.` lies in a comment the other way
-    }
-  }
   if (nests) return LocateReadingAs(lines, form, options, *nests);
-  // Nothing tells how the compiler reads comments: both readings must agree.
+  // Nothing tells how the compiler reads comments. Where no comment up to
+  // the block's end holds its own opener, nesting reads them the same.
   Reading flat = ReadAs(lines, form, options, false);
+  if (flat.block && !flat.block->opener_in_comment) return std::move(flat.block);
+  if (flat.block) flat.block->opener_in_comment = false;
+  const auto flat_outcome = [&] {
+    if (flat.refusal) throw *flat.refusal;
+    return std::move(flat.block);
+  };
+  if (!CommentsMayNest(lines)) return flat_outcome();
+  // The one reading under which the unit's `end.` stands in code, else both.
+  const bool flat_ends = ReadsToAnEnd(lines, false);
+  if (flat_ends != ReadsToAnEnd(lines, true)) {
+    return flat_ends ? flat_outcome() : LocateReadingAs(lines, form, options, true);
+  }
   const Reading nested = ReadAs(lines, form, options, true);
   if (flat.refusal && nested.refusal && flat.refusal->reason() == nested.refusal->reason() &&
       flat.refusal->line() == nested.refusal->line()) {

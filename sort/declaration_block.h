@@ -56,6 +56,9 @@ struct DeclarationBlock {
   // declares names (an enumeration's) that the later item at b uses, both
   // counted from `first` (see NameUses).
   std::vector<std::pair<size_t, size_t>> name_uses;
+  // Read where comments do not nest: some comment up to the block's end held
+  // its own opener (see PascalState::opener_in_comment).
+  bool opener_in_comment = false;
   size_t size() const { return last - first + 1; }
   bool operator==(const DeclarationBlock&) const = default;
 };

@@ -293,6 +293,9 @@ void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block) {
   }
   block.name_uses.clear();
   if (declares_names) block.name_uses = NameUses(lines, block, state);
+  block.opener_in_comment = std::any_of(scans.begin(), scans.end(), [](const ItemScan& scan) {
+    return scan.state.opener_in_comment;
+  });
 }
 
 namespace {

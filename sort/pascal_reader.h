@@ -26,11 +26,13 @@ struct PascalState {
                  // ends its line opens it; the same run first on a line closes it
   };
   Comment comment = Comment::kNone;
-  bool nests = false;          // a comment's own opener nests in it (Free Pascal's fpc, objfpc)
-  std::uint32_t depth = 0;     // the open comment's nested openers not yet closed,
-                               // or the open string's quotes
-  std::uint32_t brackets = 0;  // open ( and [
-  std::uint32_t records = 0;   // open `record`s, each closed by its `end`
+  bool nests = false;              // a comment's own opener nests in it (Free Pascal's fpc, objfpc)
+  bool opener_in_comment = false;  // where they do not, a comment read so far held its
+                                   // own opener, so that nesting would read it otherwise
+  std::uint32_t depth = 0;         // the open comment's nested openers not yet closed,
+                                   // or the open string's quotes
+  std::uint32_t brackets = 0;      // open ( and [
+  std::uint32_t records = 0;       // open `record`s, each closed by its `end`
 
   // True when in code, outside every bracket and record.
   bool AtTop() const { return comment == Comment::kNone && brackets == 0 && records == 0; }
@@ -216,26 +218,43 @@ class PascalLine {
     if (state_.comment == PascalState::Comment::kString) return SkipString();
     if (at_ >= size) return false;
     if (state_.nests) return SkipNestedComment();
+    const std::size_t body = at_;
     if (state_.comment == PascalState::Comment::kBrace) {
       const void* close = std::memchr(data + at_, '}', size - at_);
-      if (close == nullptr) {
-        at_ = size;
-        return false;
+      const std::size_t end =
+          close == nullptr ? size
+                           : static_cast<std::size_t>(static_cast<const char*>(close) - data);
+      if (!state_.opener_in_comment && std::memchr(data + body, '{', end - body) != nullptr) {
+        state_.opener_in_comment = true;
       }
-      at_ = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
+      at_ = end;
+      if (close == nullptr) return false;
+      ++at_;
     } else {
+      bool closed = false;
       for (;;) {
         const void* star = at_ < size ? std::memchr(data + at_, '*', size - at_) : nullptr;
         if (star == nullptr) {
           at_ = size;
-          return false;
+          break;
         }
         at_ = static_cast<std::size_t>(static_cast<const char*>(star) - data) + 1;
         if (at_ < size && data[at_] == ')') {
-          ++at_;
+          closed = true;
           break;
         }
       }
+      // A ( before a * of the comment, its closing one included, would open
+      // one more where comments nest.
+      const std::size_t last_star = closed ? at_ - 1 : size;
+      for (std::size_t k = body; !state_.opener_in_comment && k < last_star;) {
+        const void* paren = std::memchr(data + k, '(', last_star - k);
+        if (paren == nullptr) break;
+        k = static_cast<std::size_t>(static_cast<const char*>(paren) - data) + 1;
+        state_.opener_in_comment = k < size && data[k] == '*';
+      }
+      if (!closed) return false;
+      ++at_;
     }
     state_.comment = PascalState::Comment::kNone;
     return true;

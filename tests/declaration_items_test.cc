@@ -261,6 +261,22 @@ INSTANTIATE_TEST_SUITE_P(
             "2-3"}),
     testing::CaseName());
 
+// Read where comments do not nest, the block tells whether some comment up
+// to its end held its own opener: only then could nesting read it otherwise.
+TEST(OpenerInComment, IsSeenUpToTheBlocksEnd) {
+  const auto seen = [](std::vector<std::string> lines) {
+    lines.insert(lines.begin(), "  TForm1 = class(TForm)");
+    lines.insert(lines.end(), {"    B: TB;", "    A: TA;", "  private", "{ { }"});
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    return FindDeclarationBlock(views, false)->opener_in_comment;
+  };
+  EXPECT_FALSE(seen({"    { a } (* b *) { c (* d }", "    (* e { *) // { {"}));
+  EXPECT_TRUE(seen({"    { a {", "    }"}));
+  EXPECT_TRUE(seen({"    (* a", "      (* b *)"}));
+  EXPECT_TRUE(seen({"    (* a (*) *)"}));
+  EXPECT_TRUE(seen({"    (* a ( *) (* b (*)"}));
+}
+
 // A long block is read in pieces at the same time: its items are the same
 // wherever the pieces' bounds fall, an item over a bound included.
 struct LongItemsCase {
