@@ -138,6 +138,12 @@ readme)
     [ "$ids" = $'quorvel-check\nquorvel-sort' ] || fail "the hooks at $1 are: $ids"
   }
   has_both_hooks "$rev"
+  # What the README says of the hooks (--force-exclude, --no-summary) holds
+  # at its rev: the hooks there run as this tree's do.
+  entries() { sed -n 's/^ *entry: //p'; }
+  [ "$(git -C "$source_dir" show "$rev:.pre-commit-hooks.yaml" | entries)" = \
+    "$(entries <"$source_dir/.pre-commit-hooks.yaml")" ] ||
+    fail "the hooks at the README's rev $rev run otherwise than this tree's"
   # run_config: pre-commit fails the commit of an unsorted unit once, as the
   # hook sorts it, then passes.
   run_config() {
