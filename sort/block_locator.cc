@@ -105,13 +105,21 @@ size_t FirstDisagreement(const Reading& a, const Reading& b) {
     common = sa[k];
   }
   if (sa.size() != sb.size()) return common;
-  // The same items: the names they declare and use differ.
-  const auto& ua = a.block->name_uses;
-  const auto& ub = b.block->name_uses;
-  for (size_t k = 0; k < ua.size() && k < ub.size(); ++k) {
-    if (ua[k] != ub[k]) return a.block->first + std::min(ua[k].first, ub[k].first);
-  }
-  return a.block->first + (ua.size() > ub.size() ? ua : ub)[std::min(ua.size(), ub.size())].first;
+  // The same items: what the two read in them differs.
+  const DeclarationBlock &x = *a.block, &y = *b.block;
+  size_t at = x.size();  // the first item, counted from `first`, they read apart
+  const auto differ = [&](const auto& u, const auto& v, const auto& start) {
+    for (size_t k = 0; k < u.size() || k < v.size(); ++k) {
+      if (k < u.size() && k < v.size() && u[k] == v[k]) continue;
+      if (k < u.size()) at = std::min(at, start(u[k]));
+      if (k < v.size()) at = std::min(at, start(v[k]));
+      return;
+    }
+  };
+  differ(x.name_uses, y.name_uses, [](const auto& use) { return use.first; });
+  differ(x.unmovable, y.unmovable, [](const UnmovableItem& item) { return item.start; });
+  differ(x.marked, y.marked, [](const MarkedItem& item) { return item.start; });
+  return at < x.size() ? x.first + at : x.first - 1;
 }
 
 }  // namespace

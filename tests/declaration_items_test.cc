@@ -417,6 +417,9 @@ TEST(ItemSort, RefusalNamesTheUnitAndTheLine) {
                     "  Alpha: Integer;\nend;\n"),
             "src/Unit1.pas:3: Cannot sort the declaration block: the comments here end in other "
             "places in Delphi and in Free Pascal's objfpc mode, and the unit names no mode");
+  EXPECT_EQ(message("TForm1 = class(TForm)\n  B: TB;\n  A: TA { x { y } : } ;\nend;\n"),
+            "src/Unit1.pas:3: Cannot sort the declaration block: the comments here end in other "
+            "places in Delphi and in Free Pascal's objfpc mode, and the unit names no mode");
   SortOptions kept;
   kept.keep_line_ends = true;
   EXPECT_EQ(message("TForm1 = class(TForm)\r  B: TB;\n\n  A: TA;\nend;\n", kept),
