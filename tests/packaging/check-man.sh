@@ -34,6 +34,11 @@ if [[ $(basename "$page") == quorvel-sort.1.gz ]]; then
   for status in 0 1 2; do
     grep -qx "       $status" <<<"$text" || fail "$page does not explain exit status $status"
   done
+  # The package needs Debian 12's ICU: each CI job that installs it runs there.
+  installs=$(grep -c 'apt-get install .*quorvel-sort_.*\.deb' <<<"$text" || true)
+  debians=$(grep -cE '(image|container): debian:12$' <<<"$text" || true)
+  [ "$installs" -eq "$debians" ] ||
+    fail "$page installs the Debian package in $installs CI jobs, $debians of them on debian:12"
 fi
 # The window's page names the option that does what the window does, as the
 # README does (rendered on long lines, which nothing hyphenates).
