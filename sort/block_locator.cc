@@ -152,8 +152,8 @@ std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::stri
   };
   if (!CommentsMayNest(lines)) return flat_outcome();
   // The one reading under which the unit's `end.` stands in code, else both.
-  const bool flat_ends = ReadsToAnEnd(lines, false);
-  if (flat_ends != ReadsToAnEnd(lines, true)) {
+  const auto [flat_ends, nested_ends] = ReadsToAnEndBothWays(lines);
+  if (flat_ends != nested_ends) {
     return flat_ends ? flat_outcome() : LocateReadingAs(lines, form, options, true);
   }
   const Reading nested = ReadAs(lines, form, options, true);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sort/ascii_text.h"
@@ -215,6 +216,51 @@ bool ReadsToAnEnd(LineSpan lines, bool nests) {
     }
   }
   return false;
+}
+
+std::pair<bool, bool> ReadsToAnEndBothWays(LineSpan lines) {
+  // One reading's place: its state, whether its last token in code was the
+  // word `end`, and whether it has met `end .`.
+  struct Reader {
+    PascalState state;
+    bool end = false;
+    bool ends = false;
+    void Read(std::string_view text) {
+      PascalLine line(text, state);
+      PascalToken token;
+      while (!ends && line.Next(token)) {
+        ends = end && token.Is('.');
+        end = token.IsWord("end");
+      }
+    }
+  };
+  Reader flat, nested;
+  nested.state.nests = true;
+  const auto same = [](const Reader& a, const Reader& b) {
+    return a.end == b.end && a.state.comment == b.state.comment &&
+           a.state.depth == b.state.depth && a.state.brackets == b.state.brackets &&
+           a.state.records == b.state.records;
+  };
+  for (std::string_view text : lines) {
+    if (flat.ends && nested.ends) break;
+    if (!flat.ends && !nested.ends && same(flat, nested)) {
+      // From the same place, the two read a line alike unless one of its
+      // comments holds its own opener, as the flat reading notes.
+      flat.state.opener_in_comment = false;
+      flat.Read(text);
+      if (!flat.state.opener_in_comment) {
+        const PascalState was = nested.state;
+        nested = flat;
+        nested.state.nests = was.nests;
+        nested.state.opener_in_comment = was.opener_in_comment;
+        continue;
+      }
+    } else {
+      flat.Read(text);
+    }
+    nested.Read(text);
+  }
+  return {flat.ends, nested.ends};
 }
 
 bool CommentsNestByFormFile(std::string_view form_file) {

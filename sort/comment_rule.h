@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "sort/line_span.h"
 
@@ -31,6 +32,10 @@ bool CommentsMayNest(LineSpan lines);
 // with. False shows that reading is not the compiler's: the unit's end would
 // lie in a comment.
 bool ReadsToAnEnd(LineSpan lines, bool nests);
+
+// {ReadsToAnEnd(lines, false), ReadsToAnEnd(lines, true)}, reading each line
+// once where the two readings stand alike.
+std::pair<bool, bool> ReadsToAnEndBothWays(LineSpan lines);
 
 // Whether comments nest by the form file beside the unit: a Lazarus form
 // (.lfm, in any letter case) means Free Pascal's objfpc mode, which nests;

@@ -82,6 +82,32 @@ TEST(ReadsToAnEnd, OnlyWhereTheEndStandsInCode) {
   EXPECT_TRUE(ReadsToAnEnd(SplitLines("unit U;\nend .\n{ notes"), true));
 }
 
+// Reading each line once where the two readings stand alike finds what the
+// two readings apart find: units whose readings part, meet again or part
+// in the line of their `end.`.
+TEST(ReadsToAnEnd, BothWaysAsEachWay) {
+  const char* const units[] = {
+      "{ licence\n{\n  @author\n}\nunit U;\nend.\n",
+      "{ a { } (* }\nunit U;\nend.\n",
+      "unit U;\n{ a { b } }\nend.\n",
+      "unit U;\n{ a { b }\nend.\n",
+      "unit U;\n{ a { b } } end.\n",
+      "unit U;\nend { a { b } . }.\n",
+      "unit U; (* a (* b *) c *)\nend\n.\n",
+      "unit U; (* a (* b *)\n*)\nend.\n",
+      "unit U; (*) *) end.\n",
+      "unit U;\nend { { } .\n",
+      "unit U;\nconst S = '''\n{ { }\n''';\nend.\n",
+      "unit U;\nend;\n",
+      "",
+  };
+  for (const char* unit : units) {
+    const std::vector<std::string_view> lines = SplitLines(unit);
+    const std::pair<bool, bool> apart = {ReadsToAnEnd(lines, false), ReadsToAnEnd(lines, true)};
+    EXPECT_EQ(ReadsToAnEndBothWays(lines), apart) << unit;
+  }
+}
+
 TEST(FormFile, LazarusFormsNestAndOthersDoNot) {
   EXPECT_TRUE(CommentsNestByFormFile("src/Unit1.lfm"));
   EXPECT_TRUE(CommentsNestByFormFile("src/UNIT1.LFM"));
