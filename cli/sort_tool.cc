@@ -195,6 +195,13 @@ std::string WithoutDotSlash(std::string path) {
   return path;
 }
 
+// `name` as a GitHub annotation names its file: folders split by '/', which
+// GitHub matches against the pull request's files, and no leading "./".
+std::string GithubPath(std::string name) {
+  if (kNativePathStyle == PathStyle::kWindows) std::replace(name.begin(), name.end(), '\\', '/');
+  return WithoutDotSlash(std::move(name));
+}
+
 // One unit's work, as the options say.
 class UnitWork {
  public:
@@ -257,7 +264,7 @@ class UnitWork {
     const std::string number = std::to_string(line);
     switch (tool_.format) {
       case CheckFormat::kGithub:
-        return "::error file=" + GithubProperty(WithoutDotSlash(name)) + ",line=" + number +
+        return "::error file=" + GithubProperty(GithubPath(name)) + ",line=" + number +
                ",title=quorvel-sort::" + GithubData("not in order") + "\n";
       case CheckFormat::kGcc:
         return QuotedName(name) + ":" + number + ": error: not in order\n";

@@ -65,5 +65,22 @@ TEST(QuorvelSortWindowsTest, NamesUnitsAsWindowsResolvesThem) {
   EXPECT_EQ(ReadBytes(dir.File("Unit1.pas")), testing::kTypicalUnitSorted);
 }
 
+// GitHub matches an annotation's file against the pull request's paths, which
+// are split by '/': so is the name, walked or given with backslashes.
+TEST(QuorvelSortWindowsTest, NamesAnAnnotationsFileWithSlashes) {
+  testing::ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "src");
+  WriteBytes(dir.File("src\\a.pas"), testing::kTypicalUnit);
+  testing::ProgramSetup in_dir;
+  in_dir.directory = testing::Utf8Name(dir.path());
+  for (const char* file : {".", "src\\a.pas", ".\\src\\a.pas"}) {
+    testing::ProgramResult r = testing::RunProgram(
+        QUORVEL_SORT_PATH, {"--check", "--format=github", "--no-summary", file}, in_dir);
+    EXPECT_EQ(r.exit_status, 1) << file;
+    EXPECT_EQ(r.out, "::error file=src/a.pas,line=7,title=quorvel-sort::not in order\n") << file;
+    EXPECT_EQ(r.err, "") << file;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
