@@ -237,9 +237,8 @@ std::pair<bool, bool> ReadsToAnEndBothWays(LineSpan lines) {
   Reader flat, nested;
   nested.state.nests = true;
   const auto same = [](const Reader& a, const Reader& b) {
-    return a.end == b.end && a.state.comment == b.state.comment &&
-           a.state.depth == b.state.depth && a.state.brackets == b.state.brackets &&
-           a.state.records == b.state.records;
+    return a.end == b.end && a.state.comment == b.state.comment && a.state.depth == b.state.depth &&
+           a.state.brackets == b.state.brackets && a.state.records == b.state.records;
   };
   for (std::string_view text : lines) {
     if (flat.ends && nested.ends) break;
