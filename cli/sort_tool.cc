@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "cli/backup_ledger.h"
 #include "cli/line_copies.h"
@@ -322,11 +324,11 @@ class SortTool {
             [this](const std::string& warning) { Once(ErrorLine("warning: " + warning), true); }),
         ledger_(*Env::Default()),
         work_(tool, ledger_),
-        // A check or a diff writes nothing, so units are read, sorted and
-        // compared on several threads, kUnitsAtOnce at a time; each prints
-        // what it found in the units' order, as one at a time would. A sort
-        // takes one unit at a time, each printed as soon as it is done.
-        at_once_(tool.check || tool.diff ? kUnitsAtOnce : 1) {}
+        // Units are read, sorted and compared, or written, on several
+        // threads, kUnitsAtOnce at a time; each prints what it found in the
+        // units' order, as one at a time would. Units written at once are
+        // one walk's, never the same file twice (see Add).
+        at_once_(kUnitsAtOnce) {}
 
   // Handles each of `files` in turn, then prints the summary. Returns the
   // exit status.
@@ -391,7 +393,12 @@ class SortTool {
           TakeTurns();
           Report("Cannot read directory " + QuotedName(folder) + ": " + reason);
         });
+    // Another walk may reach the same units.
+    if (Writes()) TakeTurns();
   }
+
+  // True when the units are sorted in place, not checked or diffed.
+  bool Writes() const { return !tool_.check && !tool_.diff; }
 
   // True when a walk leaves out the entry `below` (printed `path`): by the
   // command line's globs, or those of the project file over it.
@@ -448,6 +455,16 @@ class SortTool {
       // A bad project file is said once, however many units it governs.
       turn.Fail(Describe(e), Stream::kOnce);
     }
+    if (Writes() && (!turn.unit.folder || (turn.options && turn.options->backup))) {
+      // A unit named may be named again, and the ledger checks a backup
+      // against those written before it: each is taken alone, in order.
+      Turn alone = std::move(turn);
+      turns_.pop_back();
+      if (!turns_.empty()) TakeTurns();
+      turns_.push_back(std::move(alone));
+      TakeTurns();
+      return;
+    }
     if (turns_.size() == at_once_) TakeTurns();
   }
 
@@ -466,7 +483,24 @@ class SortTool {
       turns_.clear();
       return;
     }
-    parallel::RunEach(turns_.size(), [&](size_t k) { Take(turns_[k]); });
+    if (Writes()) {
+      // Writing runs in one folder take turns (Env::ReadAndHold): each
+      // folder's units go to one thread, in order.
+      std::vector<std::vector<size_t>> folders;
+      std::map<const void*, size_t> folder_of;
+      for (size_t k = 0; k < turns_.size(); ++k) {
+        const WalkedFolder* walked = turns_[k].unit.folder.get();
+        const void* key = walked ? static_cast<const void*>(walked->entries.get()) : nullptr;
+        const auto [at, added] = folder_of.try_emplace(key, folders.size());
+        if (added) folders.emplace_back();
+        folders[at->second].push_back(k);
+      }
+      parallel::RunEach(folders.size(), [&](size_t f) {
+        for (size_t k : folders[f]) Take(turns_[k]);
+      });
+    } else {
+      parallel::RunEach(turns_.size(), [&](size_t k) { Take(turns_[k]); });
+    }
     for (Turn& turn : turns_) {
       Count(turn.unit.name, [&] {
         Print(turn);

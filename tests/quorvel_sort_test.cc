@@ -803,6 +803,29 @@ TEST_F(QuorvelSortTest, WalksDirectoriesForUnits) {
             "tree/A.pas:7: not in order\ntree/C.Dpr:7: not in order\ntree/b.PP:7: not in order\n");
 }
 
+// A walk's units are written several at once, and said in the walk's order;
+// a unit that a later walk or name reaches again is found sorted.
+TEST_F(QuorvelSortTest, SortsAWalksUnitsOnceEachInTheWalksOrder) {
+  const std::vector<std::string> units = {"tree/A.pas", "tree/B.pas", "tree/a/C.pas",
+                                          "tree/a/D.pas", "tree/b/E.pas", "tree/c.pas"};
+  for (const std::string& unit : units) {
+    std::filesystem::create_directories(std::filesystem::path(dir_.File(unit)).parent_path());
+    WriteBytes(dir_.File(unit), unit == "tree/B.pas" ? kNoBlockUnit : kTypicalUnit);
+  }
+  const ProgramResult r = SortHere({"-v", "tree", "tree/a", "tree/A.pas", "tree/A.pas"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out,
+            "tree/A.pas: sorted\ntree/B.pas: no declaration block\ntree/a/C.pas: sorted\n"
+            "tree/a/D.pas: sorted\ntree/b/E.pas: sorted\ntree/c.pas: sorted\n"
+            "tree/a/C.pas: already sorted\ntree/a/D.pas: already sorted\n"
+            "tree/A.pas: already sorted\ntree/A.pas: already sorted\n");
+  EXPECT_EQ(r.err, "5 units sorted, 4 left as they were, 1 without a declaration block\n");
+  for (const std::string& unit : units) {
+    EXPECT_EQ(ReadBytes(dir_.File(unit)),
+              unit == "tree/B.pas" ? kNoBlockUnit : kTypicalUnitSorted) << unit;
+  }
+}
+
 // A folder the walk cannot read is reported where it falls among the units,
 // on the stream that standard output and error share as on a terminal.
 TEST_F(QuorvelSortTest, NamesADirectoryItCannotReadInTheWalksOrder) {
