@@ -806,7 +806,7 @@ TEST_F(QuorvelSortTest, WalksDirectoriesForUnits) {
 // A walk's units are written several at once, and said in the walk's order;
 // a unit that a later walk or name reaches again is found sorted.
 TEST_F(QuorvelSortTest, SortsAWalksUnitsOnceEachInTheWalksOrder) {
-  const std::vector<std::string> units = {"tree/A.pas", "tree/B.pas", "tree/a/C.pas",
+  const std::vector<std::string> units = {"tree/A.pas",   "tree/B.pas",   "tree/a/C.pas",
                                           "tree/a/D.pas", "tree/b/E.pas", "tree/c.pas"};
   for (const std::string& unit : units) {
     std::filesystem::create_directories(std::filesystem::path(dir_.File(unit)).parent_path());
@@ -821,8 +821,8 @@ TEST_F(QuorvelSortTest, SortsAWalksUnitsOnceEachInTheWalksOrder) {
             "tree/A.pas: already sorted\ntree/A.pas: already sorted\n");
   EXPECT_EQ(r.err, "5 units sorted, 4 left as they were, 1 without a declaration block\n");
   for (const std::string& unit : units) {
-    EXPECT_EQ(ReadBytes(dir_.File(unit)),
-              unit == "tree/B.pas" ? kNoBlockUnit : kTypicalUnitSorted) << unit;
+    EXPECT_EQ(ReadBytes(dir_.File(unit)), unit == "tree/B.pas" ? kNoBlockUnit : kTypicalUnitSorted)
+        << unit;
   }
 }
 
