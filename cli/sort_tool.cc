@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <new>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -329,6 +331,11 @@ class SortTool {
         // units' order, as one at a time would. Units written at once are
         // one walk's, never the same file twice (see Add).
         at_once_(kUnitsAtOnce) {}
+  ~SortTool() {
+    if (running_.joinable()) running_.join();
+  }
+  SortTool(const SortTool&) = delete;
+  SortTool& operator=(const SortTool&) = delete;
 
   // Handles each of `files` in turn, then prints the summary. Returns the
   // exit status.
@@ -465,11 +472,36 @@ class SortTool {
       TakeTurns();
       return;
     }
-    if (turns_.size() == at_once_) TakeTurns();
+    if (turns_.size() == at_once_) PassTurns();
+  }
+
+  // Starts the units waiting for their turn on other threads, and returns
+  // while they run, so that the walk goes on; prints those started before.
+  void PassTurns() {
+    FinishRunning();
+    running_turns_ = std::move(turns_);
+    turns_.clear();
+    running_ = std::thread([this] {
+      try {
+        RunTurns(running_turns_);
+      } catch (...) {
+        running_failure_ = std::current_exception();
+      }
+    });
+  }
+
+  // Waits for the units PassTurns started and prints what each found.
+  void FinishRunning() {
+    if (!running_.joinable()) return;
+    running_.join();
+    if (running_failure_) std::rethrow_exception(std::exchange(running_failure_, nullptr));
+    PrintTurns(running_turns_);
+    running_turns_.clear();
   }
 
   // Runs the units waiting for their turn and prints what each found.
   void TakeTurns() {
+    FinishRunning();
     if (turns_.size() == 1 && turns_[0].options) {
       // One unit: its report goes out as it is made, not kept first.
       Turn& turn = turns_[0];
@@ -483,31 +515,41 @@ class SortTool {
       turns_.clear();
       return;
     }
+    RunTurns(turns_);
+    PrintTurns(turns_);
+    turns_.clear();
+  }
+
+  // Takes each of `turns` on several threads.
+  void RunTurns(std::vector<Turn>& turns) const {
     if (Writes()) {
       // Writing runs in one folder take turns (Env::ReadAndHold): each
       // folder's units go to one thread, in order.
       std::vector<std::vector<size_t>> folders;
       std::map<const void*, size_t> folder_of;
-      for (size_t k = 0; k < turns_.size(); ++k) {
-        const WalkedFolder* walked = turns_[k].unit.folder.get();
+      for (size_t k = 0; k < turns.size(); ++k) {
+        const WalkedFolder* walked = turns[k].unit.folder.get();
         const void* key = walked ? static_cast<const void*>(walked->entries.get()) : nullptr;
         const auto [at, added] = folder_of.try_emplace(key, folders.size());
         if (added) folders.emplace_back();
         folders[at->second].push_back(k);
       }
       parallel::RunEach(folders.size(), [&](size_t f) {
-        for (size_t k : folders[f]) Take(turns_[k]);
+        for (size_t k : folders[f]) Take(turns[k]);
       });
     } else {
-      parallel::RunEach(turns_.size(), [&](size_t k) { Take(turns_[k]); });
+      parallel::RunEach(turns.size(), [&](size_t k) { Take(turns[k]); });
     }
-    for (Turn& turn : turns_) {
+  }
+
+  // Prints what each of `turns` found, in order.
+  void PrintTurns(std::vector<Turn>& turns) {
+    for (Turn& turn : turns) {
       Count(turn.unit.name, [&] {
         Print(turn);
         return turn.outcome;
       });
     }
-    turns_.clear();
   }
 
   // Runs the unit of `turn`, keeping what it prints in the turn. Touches
@@ -648,8 +690,11 @@ class SortTool {
   ProjectFiles projects_;
   BackupLedger ledger_;
   const UnitWork work_;
-  const size_t at_once_;     // units taken at once
-  std::vector<Turn> turns_;  // the units waiting for their turn
+  const size_t at_once_;                // units taken at once
+  std::vector<Turn> turns_;             // the units waiting for their turn
+  std::vector<Turn> running_turns_;     // the units PassTurns started
+  std::thread running_;                 // runs them
+  std::exception_ptr running_failure_;  // what it threw
   std::set<std::string> said_once_;
   Tally tally_;
   int status_ = kExitOk;

@@ -826,6 +826,29 @@ TEST_F(QuorvelSortTest, SortsAWalksUnitsOnceEachInTheWalksOrder) {
   }
 }
 
+// More units than are taken at once: each batch runs while the walk goes
+// on, and every unit is said in the walk's order, before what follows.
+TEST_F(QuorvelSortTest, SaysAWalksUnitsInOrderBatchAfterBatch) {
+  std::string said, checked;
+  for (int k = 0; k < 700; ++k) {
+    const std::string unit = "tree/" + std::string(1, static_cast<char>('a' + k / 300)) + "/u" +
+                             std::to_string(1000 + k) + ".pas";
+    std::filesystem::create_directories(std::filesystem::path(dir_.File(unit)).parent_path());
+    WriteBytes(dir_.File(unit), k % 7 ? kTypicalUnit : kNoBlockUnit);
+    if (k % 7) said += unit + ": sorted\n";
+    if (k % 7) checked += unit + ":7: not in order\n";
+  }
+  ProgramResult r = SortHere({"--check", "tree", "tree/a/u1001.pas"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, checked + "tree/a/u1001.pas:7: not in order\n");
+  EXPECT_EQ(r.err, "601 units not in order, 100 without a declaration block\n");
+  r = SortHere({"tree", "tree/a/u1001.pas"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, said);
+  EXPECT_EQ(r.err, "600 units sorted, 1 left as they were, 100 without a declaration block\n");
+  EXPECT_EQ(ReadBytes(dir_.File("tree/c/u1699.pas")), kTypicalUnitSorted);
+}
+
 // A folder the walk cannot read is reported where it falls among the units,
 // on the stream that standard output and error share as on a terminal.
 TEST_F(QuorvelSortTest, NamesADirectoryItCannotReadInTheWalksOrder) {
