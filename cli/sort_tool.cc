@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <map>
 #include <new>
 #include <set>
 #include <sstream>
@@ -326,11 +325,13 @@ class SortTool {
             [this](const std::string& warning) { Once(ErrorLine("warning: " + warning), true); }),
         ledger_(*Env::Default()),
         work_(tool, ledger_),
-        // Units are read, sorted and compared, or written, on several
-        // threads, kUnitsAtOnce at a time; each prints what it found in the
-        // units' order, as one at a time would. Units written at once are
-        // one walk's, never the same file twice (see Add).
-        at_once_(kUnitsAtOnce) {}
+        // A check or a diff writes nothing, so units are read, sorted and
+        // compared on several threads, kUnitsAtOnce at a time, while the
+        // walk goes on (PassTurns); each prints what it found in the units'
+        // order, as one at a time would. A sort takes one unit at a time on
+        // this thread, which makes and guards its temporary files, each
+        // printed as soon as it is done.
+        at_once_(tool.check || tool.diff ? kUnitsAtOnce : 1) {}
   ~SortTool() {
     if (running_.joinable()) running_.join();
   }
@@ -400,8 +401,6 @@ class SortTool {
           TakeTurns();
           Report("Cannot read directory " + QuotedName(folder) + ": " + reason);
         });
-    // Another walk may reach the same units.
-    if (Writes()) TakeTurns();
   }
 
   // True when the units are sorted in place, not checked or diffed.
@@ -462,17 +461,12 @@ class SortTool {
       // A bad project file is said once, however many units it governs.
       turn.Fail(Describe(e), Stream::kOnce);
     }
-    if (Writes() && (!turn.unit.folder || (turn.options && turn.options->backup))) {
-      // A unit named may be named again, and the ledger checks a backup
-      // against those written before it: each is taken alone, in order.
-      Turn alone = std::move(turn);
-      turns_.pop_back();
-      if (!turns_.empty()) TakeTurns();
-      turns_.push_back(std::move(alone));
+    if (turns_.size() < at_once_) return;
+    if (Writes()) {
       TakeTurns();
-      return;
+    } else {
+      PassTurns();
     }
-    if (turns_.size() == at_once_) PassTurns();
   }
 
   // Starts the units waiting for their turn on other threads, and returns
@@ -522,24 +516,7 @@ class SortTool {
 
   // Takes each of `turns` on several threads.
   void RunTurns(std::vector<Turn>& turns) const {
-    if (Writes()) {
-      // Writing runs in one folder take turns (Env::ReadAndHold): each
-      // folder's units go to one thread, in order.
-      std::vector<std::vector<size_t>> folders;
-      std::map<const void*, size_t> folder_of;
-      for (size_t k = 0; k < turns.size(); ++k) {
-        const WalkedFolder* walked = turns[k].unit.folder.get();
-        const void* key = walked ? static_cast<const void*>(walked->entries.get()) : nullptr;
-        const auto [at, added] = folder_of.try_emplace(key, folders.size());
-        if (added) folders.emplace_back();
-        folders[at->second].push_back(k);
-      }
-      parallel::RunEach(folders.size(), [&](size_t f) {
-        for (size_t k : folders[f]) Take(turns[k]);
-      });
-    } else {
-      parallel::RunEach(turns.size(), [&](size_t k) { Take(turns[k]); });
-    }
+    parallel::RunEach(turns.size(), [&](size_t k) { Take(turns[k]); });
   }
 
   // Prints what each of `turns` found, in order.
