@@ -41,6 +41,11 @@ std::string Reason(int code) { return code == 0 ? "" : std::string(": ") + std::
 // Reads the file `fd` to its end into *contents. False, with errno telling
 // why, when a read fails.
 bool ReadAll(int fd, std::string* contents) {
+  // A regular file's size, taken at once, spares the string growing.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    contents->reserve(contents->size() + static_cast<size_t>(info.st_size));
+  }
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
