@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sort/ascii_text.h"
 #include "sort/pascal_reader.h"
 
@@ -111,6 +115,24 @@ class HeadReader {
   bool included_ = false;  // an include since the last mode
 };
 
+// The first of { } ( * in [p, end), or end.
+const char* FindCommentByte(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+    if (const unsigned any = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
+      return p + __builtin_ctz(any);
+    }
+  }
+#endif
+  return std::find_if(p, end, [](char c) { return c == '{' || c == '}' || c == '(' || c == '*'; });
+}
+
 }  // namespace
 
 std::optional<bool> CommentsNestByHead(LineSpan lines) {
@@ -179,8 +201,7 @@ bool CommentsMayNest(LineSpan lines) {
     const char* const end = p + line.size();
     while (p < end) {
       // Only these bytes matter, and most lines hold none of them.
-      const char* at =
-          std::find_if(p, end, [](char c) { return c == '{' || c == '}' || c == '(' || c == '*'; });
+      const char* at = FindCommentByte(p, end);
       if (at == end) break;
       const char c = *at;
       const bool pair = at + 1 < end;
