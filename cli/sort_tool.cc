@@ -227,6 +227,21 @@ class UnitWork {
     std::optional<BackupLedger::Pending> backup;
     if (writes && options.backup) backup = ledger_.Check(file);
     if (!writes) return CheckOrDiff(SortRun(file, options), file, out);
+    {
+      // Most units are not written: a plain read tells so, without the
+      // hold, the folder's turn and the backup a write needs. A unit to be
+      // written is read again under the hold, and that read is the one
+      // sorted and compared when the unit is replaced.
+      const SortRun look(file, options);
+      if (!look.HasBlock()) {
+        Say(out, QuotedName(file) + ": no declaration block\n", Verbosity::kVerbose);
+        return Outcome::kNoBlock;
+      }
+      if (!tool_.like_window && !look.ChangesText()) {
+        Say(out, QuotedName(file) + ": already sorted\n", Verbosity::kVerbose);
+        return Outcome::kUnchanged;
+      }
+    }
     WritingRun run(file, options);
     if (!run.HasBlock()) {
       Say(out, QuotedName(file) + ": no declaration block\n", Verbosity::kVerbose);
