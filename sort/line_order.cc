@@ -15,6 +15,7 @@
 #include "sort/icu_ascii_collation.h"
 #include "sort/icu_collation.h"
 #include "sort/large_array.h"
+#include "sort/latin1_collation.h"
 #include "sort/parallel.h"
 
 namespace quorvel {
@@ -186,6 +187,37 @@ class AsciiKeys {
   LineSpan lines_;
   size_t lead_;
 };
+
+// The keys of the comparison of ASCII and Latin-1 letters: no prefix (every
+// line's is zero), so each run is ordered by CompareLatin1 alone.
+class Latin1Keys {
+ public:
+  Latin1Keys(LineSpan lines, TextEncoding encoding) : lines_(lines), encoding_(encoding) {}
+  static constexpr bool kCheapGroups = true;
+
+  Uint128 Prefix(std::string_view, size_t) const { return 0; }
+  Uint128 GroupPrefix(std::string_view) const { return 0; }
+  LineSpan lines() const { return lines_; }
+  // Orders a run of lines by CompareLatin1, then by index.
+  void Settle(PrefixItem* run, PrefixItem* run_end) const {
+    std::sort(run, run_end, [&](const PrefixItem& a, const PrefixItem& b) {
+      int d = CompareLatin1(lines_[a.index()], lines_[b.index()], encoding_);
+      return d != 0 ? d < 0 : a.index() < b.index();
+    });
+  }
+
+ private:
+  LineSpan lines_;
+  TextEncoding encoding_;
+};
+
+// True when every line is made of ASCII and Latin-1 letters (IsLatin1Letters).
+bool AllLatin1Letters(LineSpan lines, TextEncoding encoding) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!IsLatin1Letters(lines[i], encoding)) return false;
+  }
+  return true;
+}
 
 // The number of leading blanks (spaces and TABs) of `lead` shared bytes of
 // `front`. Blanks neither contract nor combine with what follows them, so
@@ -459,6 +491,11 @@ void LineOrder::Order(LineSpan lines, IndexArray& order) const {
     SortInGroups(count, order, [&] { return keys; });
     return;
   }
+  if (!natural_ && AllLatin1Letters(lines, encoding_)) {
+    const Latin1Keys keys(lines, encoding_);
+    SortInGroups(count, order, [&] { return keys; });
+    return;
+  }
   const size_t lead = SharedBlanks(lines[0], survey.lead);
   const IcuCollator& collator = IcuCollator::Get(natural_);
   // Each thread gets a copy of the collator: ICU's collators are not to be
@@ -475,6 +512,9 @@ void LineOrder::Order(LineSpan lines, IndexArray& order) const {
 
 int LineOrder::Compare(std::string_view a, std::string_view b) const {
   if (!natural_ && IsAscii(a) && IsAscii(b)) return CompareAscii(a, b);
+  if (!natural_ && IsLatin1Letters(a, encoding_) && IsLatin1Letters(b, encoding_)) {
+    return CompareLatin1(a, b, encoding_);
+  }
   const IcuCollator& collator = IcuCollator::Get(natural_);
   std::string ka, kb;
   collator.AppendKey(a, encoding_, &ka);

@@ -14,6 +14,7 @@
 #include "sort/icu_collation.h"
 #include "sort/icu_library.h"
 #include "sort/later.h"
+#include "sort/latin1_collation.h"
 #include "sort/line_writers.h"
 #include "sort/order_checks.h"
 #include "sort/path_components.h"
@@ -101,8 +102,10 @@ void SortRun::Locate(const SortOptions& options) {
   // such a unit it opens meanwhile, once a process. A smaller unit leaves
   // it to the sort, which opens it only when the block's lines need it.
   // Any failure is left for the sort to meet.
+  // Text of ASCII and Latin-1 letters only is compared without it.
   const bool large = unit_.bytes().size() >= kOpenIcuAheadBytes;
-  if ((options.natural || (large && !unit_.ascii())) && !IcuCollator::IsOpen(options.natural)) {
+  const bool beyond = !unit_.ascii() && !IsLatin1Letters(unit_.bytes(), unit_.encoding());
+  if ((options.natural || (large && beyond)) && !IcuCollator::IsOpen(options.natural)) {
     icu_opened_ = Later([natural = options.natural] {
       try {
         IcuCollator::OpenAhead(natural);

@@ -41,7 +41,7 @@ bool AsksForIcu(const IcuCase& c) {
 }
 
 // The run sorts its block as it should, and asks for a collator exactly when
-// a line it compares holds more than ASCII, or the order is natural. Asked
+// a line it compares holds more than ASCII and Latin-1 letters, or the order is natural. Asked
 // in a process of its own, which has opened no collator before.
 TEST_P(IcuUse, OnlyWhereTheBlocksLinesNeedIt) {
   const IcuCase& c = GetParam();
@@ -70,9 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
         IcuCase{"Windows1252ByteAfter",
                 Unit("unit u;\n", kBlock, "implementation\n{ caf\xe9 }\nend.\n"), false, false,
                 kSorted},
-        IcuCase{"AccentInTheBlock",
+        IcuCase{"Latin1LetterInTheBlock",
                 Unit("unit u;\n", "    B: TButton;\n    Ä: TLabel;\n    A: TLabel;\n", kTail),
-                false, true, "    A: TLabel;\n    Ä: TLabel;\n    B: TButton;\n"},
+                false, false, "    A: TLabel;\n    Ä: TLabel;\n    B: TButton;\n"},
+        IcuCase{"Windows1252LetterInTheBlock",
+                Unit("unit u;\n", "    B: TButton;\n    \xc4: TLabel;\n    A: TLabel;\n", kTail),
+                false, false, "    A: TLabel;\n    \xc4: TLabel;\n    B: TButton;\n"},
+        IcuCase{"LetterBeyondLatin1InTheBlock",
+                Unit("unit u;\n", "    B: TButton;\n    Ł: TLabel;\n    L: TLabel;\n", kTail),
+                false, true, "    B: TButton;\n    L: TLabel;\n    Ł: TLabel;\n"},
         IcuCase{"NaturalOrder", Unit("unit u;\n", "    B10: TButton;\n    B9: TButton;\n", kTail),
                 true, true, "    B9: TButton;\n    B10: TButton;\n"}),
     testing::CaseName());
