@@ -228,11 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Redirections, ClosedStreams,
                                            ClosedCase{"All", "<&- >&- 2>&-"}),
                          testing::CaseName());
 
-// A unit beyond ASCII, which needs ICU to be sorted.
+// A unit beyond ASCII and Latin-1 letters (L with stroke), which needs ICU
+// to be sorted.
 const std::string kAccentedUnit =
     "unit Unit1;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n"
-    "    \xc3\x89"
-    "dit2: TEdit;\r\n    Button1: TButton;\r\n  private\r\n  end;\r\n"
+    "    \xc5\x81"
+    "abel2: TLabel;\r\n    Button1: TButton;\r\n  private\r\n  end;\r\n"
     "implementation\r\nend.\r\n";
 
 // quorvel-sort on an accented unit where ICU cannot be loaded: a library on
