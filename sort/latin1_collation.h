@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "sort/ascii_collation.h"
 #include "sort/text_encoding.h"
 
 namespace quorvel {
@@ -19,5 +20,11 @@ bool IsLatin1Letters(std::string_view line, TextEncoding encoding);
 // for thorn), then its accent at the secondary level. Throws
 // LineTooLongToCollate for a line longer than kMaxCollatedLine.
 int CompareLatin1(std::string_view a, std::string_view b, TextEncoding encoding);
+
+// The primary weights of such a line after its first `skip` ones, the next
+// kAsciiPrefixWeights packed as PrefixOf packs them: if the prefix of a is
+// below b's (with the same skip), then CompareLatin1(a, b) < 0. Throws as
+// CompareLatin1 does.
+AsciiPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t skip = 0);
 
 }  // namespace quorvel

@@ -188,17 +188,21 @@ class AsciiKeys {
   size_t lead_;
 };
 
-// The keys of the comparison of ASCII and Latin-1 letters: no prefix (every
-// line's is zero), so each run is ordered by CompareLatin1 alone.
+// The keys of the comparison of ASCII and Latin-1 letters: primary weights
+// after the blanks that every line starts with, then CompareLatin1.
 class Latin1Keys {
  public:
-  Latin1Keys(LineSpan lines, TextEncoding encoding) : lines_(lines), encoding_(encoding) {}
+  Latin1Keys(LineSpan lines, size_t lead, TextEncoding encoding)
+      : lines_(lines), lead_(lead), encoding_(encoding) {}
   static constexpr bool kCheapGroups = true;
 
-  Uint128 Prefix(std::string_view, size_t) const { return 0; }
-  Uint128 GroupPrefix(std::string_view) const { return 0; }
+  // The prefix of `line` after `depth` prefixes.
+  Uint128 Prefix(std::string_view line, size_t depth) const {
+    return Packed(Latin1PrefixOf(line.substr(lead_), encoding_, kAsciiPrefixWeights * depth));
+  }
+  Uint128 GroupPrefix(std::string_view line) const { return Prefix(line, 0); }
   LineSpan lines() const { return lines_; }
-  // Orders a run of lines by CompareLatin1, then by index.
+  // Orders a run of equal prefixes by CompareLatin1, then by index.
   void Settle(PrefixItem* run, PrefixItem* run_end) const {
     std::sort(run, run_end, [&](const PrefixItem& a, const PrefixItem& b) {
       int d = CompareLatin1(lines_[a.index()], lines_[b.index()], encoding_);
@@ -208,6 +212,7 @@ class Latin1Keys {
 
  private:
   LineSpan lines_;
+  size_t lead_;
   TextEncoding encoding_;
 };
 
@@ -492,7 +497,7 @@ void LineOrder::Order(LineSpan lines, IndexArray& order) const {
     return;
   }
   if (!natural_ && AllLatin1Letters(lines, encoding_)) {
-    const Latin1Keys keys(lines, encoding_);
+    const Latin1Keys keys(lines, SharedBlanks(lines[0], survey.lead), encoding_);
     SortInGroups(count, order, [&] { return keys; });
     return;
   }

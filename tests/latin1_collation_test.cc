@@ -97,7 +97,8 @@ TEST(Latin1CollationTest, OrdersEveryPairAsIcu) {
 
 // Random lines of all accepted characters, or mostly of letters that tie
 // at the primary level (accents, case, ligatures against their letters),
-// compared with a random line or with one of a few edits of itself.
+// compared with a random line or with one of a few edits of itself; and
+// their primary prefixes order them as the comparison does.
 TEST(Latin1CollationTest, OrdersRandomLinesAsIcu) {
   const std::vector<int> all = Accepted();
   const std::vector<int> close = {'a',  'A',  0xE0, 0xC1, 0xE4, 0xE6, 0xC6, 'e',  'E',  0xE9,
@@ -119,7 +120,24 @@ TEST(Latin1CollationTest, OrdersRandomLinesAsIcu) {
       b[random() % b.size()] = alphabet[random() % alphabet.size()];
     }
     for (TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kWindows1252}) {
-      ExpectIcuOrder(Encode(a, encoding), Encode(b, encoding), encoding);
+      const std::string ea = Encode(a, encoding), eb = Encode(b, encoding);
+      ExpectIcuOrder(ea, eb, encoding);
+      // A lower prefix means a lower line; where the first prefixes tie,
+      // so does a lower second one.
+      const int order = Sign(CompareLatin1(ea, eb, encoding));
+      const AsciiPrefix first_a = Latin1PrefixOf(ea, encoding),
+                        first_b = Latin1PrefixOf(eb, encoding);
+      if (first_a != first_b) {
+        ASSERT_EQ(order, first_a < first_b ? -1 : 1)
+            << ::testing::PrintToString(ea) << " vs " << ::testing::PrintToString(eb);
+      } else {
+        const AsciiPrefix second_a = Latin1PrefixOf(ea, encoding, kAsciiPrefixWeights);
+        const AsciiPrefix second_b = Latin1PrefixOf(eb, encoding, kAsciiPrefixWeights);
+        if (second_a != second_b) {
+          ASSERT_EQ(order, second_a < second_b ? -1 : 1)
+              << ::testing::PrintToString(ea) << " vs " << ::testing::PrintToString(eb);
+        }
+      }
     }
   }
 }
