@@ -412,7 +412,11 @@ class SortTool {
           // waiting for their turn hold it open.
           if (!walked || walked->entries != unit.folder_entries) {
             walked = std::make_shared<WalkedFolder>();
-            walked->opened = NewWalkedUnitEnv(directory, unit.below, unit.path, &walked->env);
+            // The folder the walk holds, else opened again from `directory`.
+            walked->opened = unit.folder->NewUnitEnv(unit.path, &walked->env);
+            if (walked->opened.ok() && !walked->env) {
+              walked->opened = NewWalkedUnitEnv(directory, unit.below, unit.path, &walked->env);
+            }
             walked->entries = unit.folder_entries;
           }
           Add({unit.path, walked});

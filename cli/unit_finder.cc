@@ -60,7 +60,7 @@ class Walk {
       const std::string entry_below = below.empty() ? entry.name : below + Separator() + entry.name;
       if (exclude_(entry_below, entry_path)) continue;
       if (entry.kind != EntryKind::kDirectory) {
-        on_unit_({entry_path, entry_below, folder_entries});
+        on_unit_({entry_path, entry_below, folder_entries, &directory});
         continue;
       }
       std::unique_ptr<Directory> subdirectory;
@@ -115,8 +115,12 @@ std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,
                                   PathStyle style) {
   std::vector<WalkedUnit> units;
   WalkUnits(
-      env, directory, exclude, [&](const WalkedUnit& unit) { units.push_back(unit); }, on_error,
-      style);
+      env, directory, exclude,
+      [&](const WalkedUnit& unit) {
+        units.push_back(unit);
+        units.back().folder = nullptr;
+      },
+      on_error, style);
   return units;
 }
 

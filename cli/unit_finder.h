@@ -28,6 +28,9 @@ struct WalkedUnit {
   // Every entry of the unit's folder as the walk listed it, in the order
   // SortForFormFiles gives, shared by the folder's units.
   std::shared_ptr<const std::vector<DirectoryEntry>> folder_entries;
+  // The unit's folder as the walk holds it open; valid only while the unit
+  // is handed on, and null from FindUnits.
+  Directory* folder = nullptr;
 };
 
 // Called for a directory that cannot be read, with the system's reason.

@@ -143,6 +143,8 @@ struct DirectoryEntry {
   EntryKind kind = EntryKind::kOther;
 };
 
+class Env;
+
 // A directory held open to be listed, from which its subdirectories are
 // opened. Where the platform has directory handles (POSIX), it holds one, so
 // that what it opens is found in the directory listed even if the name it
@@ -170,6 +172,16 @@ class Directory {
   // names it, so its failures show in List, and a junction put in its place
   // after List is followed.
   virtual Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) = 0;
+
+  // Sets *env to an Env for the unit `unit` in this directory, as
+  // NewWalkedUnitEnv's, holding this directory itself rather than opening it
+  // again by name. Where the platform holds no handle (or the Env is not the
+  // system's), sets *env null: the caller then uses NewWalkedUnitEnv.
+  virtual Status NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env) {
+    (void)unit;
+    env->reset();
+    return {};
+  }
 };
 
 // All file access of the core goes through an Env, so that tests can make a

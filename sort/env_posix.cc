@@ -176,6 +176,8 @@ class PosixDirectory final : public Directory {
     }
   }
 
+  Status NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env) override;
+
   Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
     return Open(::dirfd(dir_), name, false, directory);
   }
@@ -750,6 +752,13 @@ class PosixEnv final : public Env {
 Env* Env::Default() {
   static PosixEnv* env = new PosixEnv;
   return env;
+}
+
+Status PosixDirectory::NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env) {
+  const int fd = ::fcntl(::dirfd(dir_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return ErrnoStatus(errno);
+  *env = std::make_unique<PosixEnv>(FolderOf(unit, PathStyle::kPosix), fd);
+  return {};
 }
 
 Status NewWalkedUnitEnv(const std::string& root, const std::string& below, const std::string& unit,
