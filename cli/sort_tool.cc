@@ -173,6 +173,7 @@ struct Turn {
   std::optional<SortOptions> options;  // none when they could not be worked out
   std::vector<std::pair<Stream, std::string>> printed;
   Outcome outcome = Outcome::kFailed;
+  bool to_write = false;  // a look found that the unit is to be written
 
   void Print(Stream stream, std::string text) {
     if (!text.empty()) printed.emplace_back(stream, std::move(text));
@@ -215,32 +216,17 @@ class UnitWork {
  public:
   UnitWork(const ToolOptions& tool, BackupLedger& ledger) : tool_(tool), ledger_(ledger) {}
 
-  // Handles `unit` with `options`, printing its report to `out`.
-  Outcome Run(const Unit& unit, SortOptions options, std::ostream& out) const {
-    if (unit.folder) {
-      if (!unit.folder->opened.ok()) throw CannotOpenFile(unit.name, unit.folder->opened.reason());
-      if (unit.folder->env) options.env = unit.folder->env.get();
-      options.folder_entries = unit.folder->entries;
-    }
+  // Handles `unit` with `options`, printing its report to `out`; a unit to
+  // be written whose Look() said it must be is `looked` at no more.
+  Outcome Run(const Unit& unit, SortOptions options, std::ostream& out, bool looked = false) const {
+    InFolder(unit, &options);
     const std::string& file = unit.name;
     const bool writes = !tool_.check && !tool_.diff;
     std::optional<BackupLedger::Pending> backup;
     if (writes && options.backup) backup = ledger_.Check(file);
     if (!writes) return CheckOrDiff(SortRun(file, options), file, out);
-    {
-      // Most units are not written: a plain read tells so, without the
-      // hold, the folder's turn and the backup a write needs. A unit to be
-      // written is read again under the hold, and that read is the one
-      // sorted and compared when the unit is replaced.
-      const SortRun look(file, options);
-      if (!look.HasBlock()) {
-        Say(out, QuotedName(file) + ": no declaration block\n", Verbosity::kVerbose);
-        return Outcome::kNoBlock;
-      }
-      if (!tool_.like_window && !look.ChangesText()) {
-        Say(out, QuotedName(file) + ": already sorted\n", Verbosity::kVerbose);
-        return Outcome::kUnchanged;
-      }
+    if (!looked) {
+      if (const std::optional<Outcome> outcome = LookedAt(unit, options, out)) return *outcome;
     }
     WritingRun run(file, options);
     if (!run.HasBlock()) {
@@ -268,6 +254,18 @@ class UnitWork {
     return changes_order ? Outcome::kChanged : Outcome::kRewritten;
   }
 
+  // Looks at `unit`, to be written, with a plain read: what becomes of it,
+  // its report printed to `out`, when it will not be written (no block, or
+  // already in order); none when Run() must write it. Most units are not
+  // written, and a look takes no hold, folder turn nor backup, so looks may
+  // run on several threads at once. A unit to be written is read again
+  // under the hold, and that read is the one sorted and compared when it is
+  // replaced.
+  std::optional<Outcome> Look(const Unit& unit, SortOptions options, std::ostream& out) const {
+    InFolder(unit, &options);
+    return LookedAt(unit, options, out);
+  }
+
   // Handles the unit in `in`, named `name`, writing it as sorted to `out`.
   Outcome RunOnStandardInput(const SortOptions& options, const std::string& name, int in,
                              std::ostream& out) const {
@@ -282,6 +280,30 @@ class UnitWork {
   }
 
  private:
+  // Sets `options` for the folder the walk found `unit` in. Throws
+  // CannotOpenFile when that folder could not be opened.
+  static void InFolder(const Unit& unit, SortOptions* options) {
+    if (!unit.folder) return;
+    if (!unit.folder->opened.ok()) throw CannotOpenFile(unit.name, unit.folder->opened.reason());
+    if (unit.folder->env) options->env = unit.folder->env.get();
+    options->folder_entries = unit.folder->entries;
+  }
+
+  // Look(), `options` set for the unit's folder.
+  std::optional<Outcome> LookedAt(const Unit& unit, const SortOptions& options,
+                                  std::ostream& out) const {
+    const SortRun look(unit.name, options);
+    if (!look.HasBlock()) {
+      Say(out, QuotedName(unit.name) + ": no declaration block\n", Verbosity::kVerbose);
+      return Outcome::kNoBlock;
+    }
+    if (!tool_.like_window && !look.ChangesText()) {
+      Say(out, QuotedName(unit.name) + ": already sorted\n", Verbosity::kVerbose);
+      return Outcome::kUnchanged;
+    }
+    return std::nullopt;
+  }
+
   // The line that names `name` out of order from line `line` on.
   std::string NotInOrder(const std::string& name, size_t line) const {
     const std::string number = std::to_string(line);
@@ -348,10 +370,10 @@ class SortTool {
         // A check or a diff writes nothing, so units are read, sorted and
         // compared on several threads, kUnitsAtOnce at a time, while the
         // walk goes on (PassTurns); each prints what it found in the units'
-        // order, as one at a time would. A sort takes one unit at a time on
-        // this thread, which makes and guards its temporary files, each
-        // printed as soon as it is done.
-        at_once_(tool.check || tool.diff ? kUnitsAtOnce : 1) {}
+        // order, as one at a time would. A sort looks at a walk's units as
+        // many at a time (see UnitWork::Look), then writes those it must one
+        // at a time on this thread, which makes and guards its temporary files.
+        at_once_(kUnitsAtOnce) {}
   ~SortTool() {
     if (running_.joinable()) running_.join();
   }
@@ -485,7 +507,9 @@ class SortTool {
       // A bad project file is said once, however many units it governs.
       turn.Fail(Describe(e), Stream::kOnce);
     }
-    if (turns_.size() < at_once_) return;
+    // A unit named to be written waits for no other: it may be another's
+    // backup, written by this run.
+    if (turns_.size() < at_once_ && !(Writes() && !turn.unit.folder)) return;
     if (Writes()) {
       TakeTurns();
     } else {
@@ -533,7 +557,22 @@ class SortTool {
       turns_.clear();
       return;
     }
-    RunTurns(turns_);
+    if (Writes()) {
+      // A walk's units are looked at on several threads; those to be
+      // written, and a unit named, one at a time here, in order.
+      parallel::RunEach(turns_.size(), [&](size_t k) {
+        if (turns_[k].unit.folder) LookAt(turns_[k]);
+      });
+      for (Turn& turn : turns_) {
+        if (!turn.unit.folder) {
+          Take(turn);
+        } else if (turn.to_write) {
+          Take(turn, true);
+        }
+      }
+    } else {
+      RunTurns(turns_);
+    }
     PrintTurns(turns_);
     turns_.clear();
   }
@@ -553,9 +592,10 @@ class SortTool {
     }
   }
 
-  // Runs the unit of `turn`, keeping what it prints in the turn. Touches
-  // nothing else, so turns may be taken on several threads at once.
-  void Take(Turn& turn) const {
+  // Looks at the unit of `turn`, to be written (see UnitWork::Look), keeping
+  // what it prints in the turn, and marks it to_write when it must be. Touches
+  // nothing else, so turns may be looked at on several threads at once.
+  void LookAt(Turn& turn) const {
     if (!turn.options) return;
     std::ostringstream text;
     SortOptions options = *turn.options;
@@ -567,7 +607,35 @@ class SortTool {
       }
     };
     try {
-      turn.outcome = work_.Run(turn.unit, options, text);
+      const std::optional<Outcome> outcome = work_.Look(turn.unit, options, text);
+      turn.Print(Stream::kOut, text.str());
+      if (outcome) {
+        turn.outcome = *outcome;
+      } else {
+        turn.to_write = true;
+      }
+    } catch (const std::exception& e) {
+      turn.Print(Stream::kOut, text.str());
+      turn.Fail(e);
+    }
+  }
+
+  // Runs the unit of `turn`, keeping what it prints in the turn; `looked`
+  // as UnitWork::Run says. Touches nothing else, so turns may be taken on
+  // several threads at once (a check's or a diff's).
+  void Take(Turn& turn, bool looked = false) const {
+    if (!turn.options) return;
+    std::ostringstream text;
+    SortOptions options = *turn.options;
+    options.warn = [&turn, &text, quiet = quiet_](const std::string& warning) {
+      turn.Print(Stream::kOut, text.str());
+      text.str("");
+      if (!quiet) {
+        turn.Print(Stream::kOnce, ErrorLine("warning: " + WithQuotedName(warning, turn.unit.name)));
+      }
+    };
+    try {
+      turn.outcome = work_.Run(turn.unit, options, text, looked);
       turn.Print(Stream::kOut, text.str());
     } catch (const std::exception& e) {
       turn.Print(Stream::kOut, text.str());
