@@ -592,10 +592,11 @@ class SortTool {
     }
   }
 
-  // Looks at the unit of `turn`, to be written (see UnitWork::Look), keeping
-  // what it prints in the turn, and marks it to_write when it must be. Touches
-  // nothing else, so turns may be looked at on several threads at once.
-  void LookAt(Turn& turn) const {
+  // Runs step(options, text) for the unit of `turn` with the turn's options,
+  // keeping its warnings and what it prints in the turn, and a failure as
+  // the turn's. Touches nothing else, so turns may run on several threads.
+  template <typename Step>
+  void InTurn(Turn& turn, const Step& step) const {
     if (!turn.options) return;
     std::ostringstream text;
     SortOptions options = *turn.options;
@@ -607,40 +608,31 @@ class SortTool {
       }
     };
     try {
-      const std::optional<Outcome> outcome = work_.Look(turn.unit, options, text);
+      step(options, text);
       turn.Print(Stream::kOut, text.str());
-      if (outcome) {
-        turn.outcome = *outcome;
-      } else {
-        turn.to_write = true;
-      }
     } catch (const std::exception& e) {
       turn.Print(Stream::kOut, text.str());
       turn.Fail(e);
     }
   }
 
-  // Runs the unit of `turn`, keeping what it prints in the turn; `looked`
-  // as UnitWork::Run says. Touches nothing else, so turns may be taken on
-  // several threads at once (a check's or a diff's).
-  void Take(Turn& turn, bool looked = false) const {
-    if (!turn.options) return;
-    std::ostringstream text;
-    SortOptions options = *turn.options;
-    options.warn = [&turn, &text, quiet = quiet_](const std::string& warning) {
-      turn.Print(Stream::kOut, text.str());
-      text.str("");
-      if (!quiet) {
-        turn.Print(Stream::kOnce, ErrorLine("warning: " + WithQuotedName(warning, turn.unit.name)));
+  // Looks at the unit of `turn`, to be written (see UnitWork::Look), and
+  // marks it to_write when it must be; as InTurn.
+  void LookAt(Turn& turn) const {
+    InTurn(turn, [&](const SortOptions& options, std::ostringstream& text) {
+      if (const std::optional<Outcome> outcome = work_.Look(turn.unit, options, text)) {
+        turn.outcome = *outcome;
+      } else {
+        turn.to_write = true;
       }
-    };
-    try {
+    });
+  }
+
+  // Runs the unit of `turn`; `looked` as UnitWork::Run says; as InTurn.
+  void Take(Turn& turn, bool looked = false) const {
+    InTurn(turn, [&](const SortOptions& options, std::ostringstream& text) {
       turn.outcome = work_.Run(turn.unit, options, text, looked);
-      turn.Print(Stream::kOut, text.str());
-    } catch (const std::exception& e) {
-      turn.Print(Stream::kOut, text.str());
-      turn.Fail(e);
-    }
+    });
   }
 
   // Sorts, checks or diffs the unit on standard input. One that

@@ -126,24 +126,14 @@ AsciiPrefix PrefixOf(std::string_view line) {
     }
     if (all) return {high, low};
   }
-  std::uint64_t packed[2] = {0, 0};
-  int taken = 0;
+  AsciiPrefixPacker packer;
   for (char c : line) {
-    std::uint8_t w = kWeights.primary[static_cast<unsigned char>(c)];
+    const std::uint8_t w = kWeights.primary[static_cast<unsigned char>(c)];
     if (w == 0) continue;
-    std::uint64_t& slot = packed[taken < 8 ? 0 : 1];
-    slot = (slot << 8) | w;
-    if (++taken == kAsciiPrefixWeights) break;
+    packer.Add(w);
+    if (!packer.Room()) break;
   }
-  // Left-align what was taken so that a shorter run of weights sorts first.
-  if (taken == 0) {
-    // nothing weighed
-  } else if (taken < 8) {
-    packed[0] <<= 8 * (8 - taken);
-  } else {
-    packed[1] <<= 8 * (kAsciiPrefixWeights - taken);
-  }
-  return {packed[0], static_cast<std::uint32_t>(packed[1])};
+  return packer.Prefix();
 }
 
 }  // namespace quorvel

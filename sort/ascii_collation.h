@@ -32,6 +32,34 @@ struct AsciiPrefix {
   std::uint32_t low;
   auto operator<=>(const AsciiPrefix&) const = default;
 };
+
+// Gathers up to kAsciiPrefixWeights primary weights, most significant first,
+// into an AsciiPrefix, left-aligned so that a shorter run of weights sorts first.
+class AsciiPrefixPacker {
+ public:
+  // True while another weight fits.
+  bool Room() const { return taken_ < kAsciiPrefixWeights; }
+  // Adds w, not 0, where Room().
+  void Add(std::uint8_t w) {
+    std::uint64_t& slot = packed_[taken_ < 8 ? 0 : 1];
+    slot = (slot << 8) | w;
+    ++taken_;
+  }
+  AsciiPrefix Prefix() const {
+    std::uint64_t high = packed_[0];
+    std::uint64_t low = packed_[1];
+    if (taken_ > 0 && taken_ < 8) {
+      high <<= 8 * (8 - taken_);
+    } else if (taken_ >= 8) {
+      low <<= 8 * (kAsciiPrefixWeights - taken_);
+    }
+    return {high, static_cast<std::uint32_t>(low)};
+  }
+
+ private:
+  std::uint64_t packed_[2] = {0, 0};
+  int taken_ = 0;
+};
 AsciiPrefix PrefixOf(std::string_view line);
 
 }  // namespace quorvel

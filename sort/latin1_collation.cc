@@ -202,31 +202,20 @@ int CompareLevel(const std::vector<Element>& a, const std::vector<Element>& b,
 AsciiPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t skip) {
   if (line.size() > kMaxCollatedLine) throw LineTooLongToCollate("line too long to collate");
   const Table& t = Weights();
-  std::uint64_t packed[2] = {0, 0};
-  int taken = 0;
+  AsciiPrefixPacker packer;
   Decode(line, encoding, [&](unsigned char c) {
     const Elements& e = t.of[c];
-    for (int k = 0; k < e.count && taken < kAsciiPrefixWeights; ++k) {
+    for (int k = 0; k < e.count && packer.Room(); ++k) {
       const std::uint8_t w = e.e[k].primary;
       if (w == 0) continue;
       if (skip > 0) {
         --skip;
         continue;
       }
-      std::uint64_t& slot = packed[taken < 8 ? 0 : 1];
-      slot = (slot << 8) | w;
-      ++taken;
+      packer.Add(w);
     }
   });
-  // Left-aligned, so that a shorter run of weights sorts first.
-  if (taken == 0) {
-    // nothing weighed
-  } else if (taken < 8) {
-    packed[0] <<= 8 * (8 - taken);
-  } else {
-    packed[1] <<= 8 * (kAsciiPrefixWeights - taken);
-  }
-  return {packed[0], static_cast<std::uint32_t>(packed[1])};
+  return packer.Prefix();
 }
 
 bool IsLatin1Letters(std::string_view line, TextEncoding encoding) {
