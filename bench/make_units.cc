@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench/unit_generator.h"
-#include "sort/declaration_block.h"
-#include "sort/line_format.h"
+#include "pascal/declaration_block.h"
+#include "pascal/line_format.h"
 
 namespace {
 

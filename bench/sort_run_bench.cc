@@ -23,12 +23,12 @@
 #include <utility>
 
 #include "bench/unit_generator.h"
-#include "sort/atomic_file.h"
-#include "sort/env.h"
+#include "env/atomic_file.h"
+#include "env/env.h"
+#include "helpers/mem_env.h"
+#include "pascal/unit_text.h"
 #include "sort/line_writers.h"
-#include "sort/mem_env.h"
 #include "sort/sort_form_unit.h"
-#include "sort/unit_text.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "env/error.h"
 #include "sort/backup_name.h"
-#include "sort/error.h"
 
 namespace quorvel {
 namespace {

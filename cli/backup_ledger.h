@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sort/env.h"
+#include "env/env.h"
 
 namespace quorvel {
 

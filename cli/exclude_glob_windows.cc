@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "cli/unit_finder.h"
-#include "sort/utf16.h"
+#include "env/utf16.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "sort/line_format.h"
+#include "pascal/line_format.h"
 
 namespace quorvel {
 

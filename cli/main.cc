@@ -11,8 +11,8 @@
 #include "cli/option_table.h"
 #include "cli/sort_tool.h"
 #include "cli/utf8_console.h"
+#include "env/process_start.h"
 #include "generated/version.h"
-#include "sort/process_start.h"
 
 namespace {
 

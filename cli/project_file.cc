@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "sort/error.h"
-#include "sort/path_components.h"
+#include "env/error.h"
+#include "env/path_components.h"
 
 namespace quorvel {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sort/env.h"
-#include "sort/error.h"
+#include "env/env.h"
+#include "env/error.h"
 #include "sort/sort_options.h"
 
 namespace quorvel {

@@ -24,9 +24,9 @@
 #include "cli/summary.h"
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
-#include "sort/error.h"
-#include "sort/parallel.h"
-#include "sort/path_components.h"
+#include "env/error.h"
+#include "env/parallel.h"
+#include "env/path_components.h"
 #include "sort/sort_run.h"
 
 namespace quorvel {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/quoted_name.h"
-#include "sort/declaration_block.h"
+#include "pascal/declaration_block.h"
 
 namespace quorvel {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "sort/ascii_text.h"
-#include "sort/form_file.h"
+#include "pascal/ascii_text.h"
+#include "pascal/form_file.h"
 
 namespace quorvel {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sort/env.h"
-#include "sort/path_components.h"
+#include "env/env.h"
+#include "env/path_components.h"
 
 namespace quorvel {
 

@@ -11,7 +11,7 @@
 #include <streambuf>
 
 #include "cli/utf8_console.h"
-#include "sort/utf16.h"
+#include "env/utf16.h"
 
 namespace quorvel {
 namespace {

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "env/error.h"
+#include "helpers/mem_env.h"
+#include "order/line_order.h"
+#include "pascal/declaration_block.h"
+#include "pascal/form_file.h"
+#include "pascal/line_format.h"
+#include "pascal/text_encoding.h"
 #include "sort/backup_name.h"
 #include "sort/block_locator.h"
-#include "sort/declaration_block.h"
-#include "sort/error.h"
-#include "sort/form_file.h"
-#include "sort/line_format.h"
-#include "sort/line_order.h"
-#include "sort/mem_env.h"
 #include "sort/sort_form_unit.h"
-#include "sort/text_encoding.h"
 #include "tests/support/fault_env.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sort/path_components.h"
+#include "env/path_components.h"
 
 namespace quorvel {
 

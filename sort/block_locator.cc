@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "sort/comment_rule.h"
-#include "sort/form_file.h"
+#include "pascal/comment_rule.h"
+#include "pascal/form_file.h"
 
 namespace quorvel {
 namespace {

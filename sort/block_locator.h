@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sort/declaration_block.h"
-#include "sort/env.h"
-#include "sort/line_span.h"
+#include "env/env.h"
+#include "pascal/declaration_block.h"
+#include "pascal/line_span.h"
 #include "sort/sort_options.h"
 
 namespace quorvel {

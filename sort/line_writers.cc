@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sort/line_span.h"
-#include "sort/parallel.h"
+#include "env/parallel.h"
+#include "pascal/line_span.h"
 
 namespace quorvel {
 namespace {

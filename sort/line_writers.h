@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "sort/block_order.h"
-#include "sort/env.h"
-#include "sort/line_format.h"
-#include "sort/unit_text.h"
+#include "env/env.h"
+#include "order/block_order.h"
+#include "pascal/line_format.h"
+#include "pascal/unit_text.h"
 
 namespace quorvel {
 

@@ -7,17 +7,17 @@
 #include <numeric>
 #include <utility>
 
+#include "env/error.h"
+#include "env/later.h"
+#include "env/path_components.h"
+#include "order/block_sort.h"
+#include "order/icu_ascii_collation.h"
+#include "order/icu_collation.h"
+#include "order/icu_library.h"
+#include "order/latin1_collation.h"
+#include "order/order_checks.h"
 #include "sort/block_locator.h"
-#include "sort/block_sort.h"
-#include "sort/error.h"
-#include "sort/icu_ascii_collation.h"
-#include "sort/icu_collation.h"
-#include "sort/icu_library.h"
-#include "sort/later.h"
-#include "sort/latin1_collation.h"
 #include "sort/line_writers.h"
-#include "sort/order_checks.h"
-#include "sort/path_components.h"
 
 namespace quorvel {
 namespace {

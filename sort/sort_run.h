@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "sort/block_order.h"
-#include "sort/declaration_block.h"
-#include "sort/env.h"
-#include "sort/line_format.h"
-#include "sort/line_span.h"
+#include "env/env.h"
+#include "order/block_order.h"
+#include "pascal/declaration_block.h"
+#include "pascal/line_format.h"
+#include "pascal/line_span.h"
+#include "pascal/unit_text.h"
 #include "sort/sort_options.h"
-#include "sort/unit_text.h"
 #include "sort/unit_writer.h"
 
 namespace quorvel {

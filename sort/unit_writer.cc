@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "env/error.h"
+#include "env/later.h"
 #include "sort/backup_name.h"
-#include "sort/error.h"
-#include "sort/later.h"
 #include "sort/line_writers.h"
 
 namespace quorvel {

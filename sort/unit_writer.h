@@ -8,12 +8,12 @@
 #include <future>
 #include <string>
 
-#include "sort/atomic_file.h"
-#include "sort/block_order.h"
-#include "sort/env.h"
-#include "sort/line_format.h"
+#include "env/atomic_file.h"
+#include "env/env.h"
+#include "order/block_order.h"
+#include "pascal/line_format.h"
+#include "pascal/unit_text.h"
 #include "sort/sort_options.h"
-#include "sort/unit_text.h"
 
 namespace quorvel {
 

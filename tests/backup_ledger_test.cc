@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "env/error.h"
+#include "helpers/mem_env.h"
 #include "sort/backup_name.h"
-#include "sort/error.h"
-#include "sort/mem_env.h"
 #include "tests/support/case_name.h"
 
 namespace quorvel {

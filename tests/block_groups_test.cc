@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sort/error.h"
+#include "env/error.h"
 #include "sort/sort_run.h"
 #include "tests/support/case_name.h"
 

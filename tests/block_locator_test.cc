@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sort/form_file.h"
-#include "sort/mem_env.h"
+#include "helpers/mem_env.h"
+#include "pascal/form_file.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
 

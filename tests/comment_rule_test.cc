@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sort/comment_rule.h"
-#include "sort/line_format.h"
+#include "pascal/comment_rule.h"
+#include "pascal/line_format.h"
 
 namespace quorvel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sort/error.h"
+#include "env/error.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
 #include "tests/support/run_program.h"

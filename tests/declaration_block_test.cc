@@ -1,5 +1,5 @@
 // Finding the declaration block by its marker lines.
-#include "sort/declaration_block.h"
+#include "pascal/declaration_block.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sort/declaration_block.h"
-#include "sort/error.h"
+#include "env/error.h"
+#include "pascal/declaration_block.h"
 #include "sort/sort_run.h"
 #include "tests/support/case_name.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sort/env.h"
+#include "env/env.h"
 #include "tests/support/directories.h"
 #include "tests/support/scratch_dir.h"
 

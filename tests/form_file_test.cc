@@ -1,5 +1,5 @@
 // Reading the form class from the designer's form file, text and binary.
-#include "sort/form_file.h"
+#include "pascal/form_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sort/mem_env.h"
+#include "helpers/mem_env.h"
 #include "tests/support/case_name.h"
 
 namespace quorvel {

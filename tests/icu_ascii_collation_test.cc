@@ -1,7 +1,7 @@
 // The table of ASCII keys against ICU itself: the tailoring leaves every
 // ASCII character one collation element of its own, and the table's keys
 // are ICU's, byte for byte, whole and in prefixes.
-#include "sort/icu_ascii_collation.h"
+#include "order/icu_ascii_collation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "sort/icu_collation.h"
-#include "sort/icu_library.h"
-#include "sort/text_encoding.h"
+#include "order/icu_collation.h"
+#include "order/icu_library.h"
+#include "pascal/text_encoding.h"
 
 namespace quorvel {
 namespace {

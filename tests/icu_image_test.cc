@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sort/icu_collation.h"
-#include "sort/text_encoding.h"
+#include "order/icu_collation.h"
+#include "pascal/text_encoding.h"
 
 namespace quorvel {
 namespace {

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "sort/atomic_file.h"
+#include "env/atomic_file.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"

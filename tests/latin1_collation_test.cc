@@ -1,6 +1,6 @@
 // The comparison of lines of ASCII and Latin-1 letters against ICU's keys
 // with their folded text, in both encodings: the same sign, ties included.
-#include "sort/latin1_collation.h"
+#include "order/latin1_collation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sort/icu_collation.h"
+#include "order/icu_collation.h"
 
 namespace quorvel {
 namespace {

@@ -1,18 +1,18 @@
 // The comparison: the tailored collation, its ASCII fast path, ties and
 // stability.
-#include "sort/line_order.h"
+#include "order/line_order.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "sort/ascii_collation.h"
-#include "sort/icu_collation.h"
-#include "sort/index_array.h"
-#include "sort/line_index.h"
-#include "sort/line_span.h"
-#include "sort/text_encoding.h"
+#include "order/ascii_collation.h"
+#include "order/icu_collation.h"
+#include "pascal/index_array.h"
+#include "pascal/line_index.h"
+#include "pascal/line_span.h"
+#include "pascal/text_encoding.h"
 #include "tests/support/case_name.h"
 
 namespace quorvel {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "sort/parallel.h"
+#include "env/parallel.h"
 
 namespace quorvel::parallel {
 namespace {

@@ -1,6 +1,6 @@
 // The thread pool's contract: every call made once, the first throw passed
 // on after the others ended, work within work, and a busy pool's fallback.
-#include "sort/parallel.h"
+#include "env/parallel.h"
 
 #include <gtest/gtest.h>
 

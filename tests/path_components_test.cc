@@ -1,4 +1,4 @@
-#include "sort/path_components.h"
+#include "env/path_components.h"
 
 #include <gtest/gtest.h>
 

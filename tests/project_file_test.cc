@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sort/error.h"
-#include "sort/mem_env.h"
+#include "env/error.h"
+#include "helpers/mem_env.h"
 #include "tests/support/case_name.h"
 
 namespace quorvel {

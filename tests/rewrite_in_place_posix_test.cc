@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "sort/atomic_file.h"
-#include "sort/interrupt_cleanup_posix.h"
+#include "env/atomic_file.h"
+#include "env/interrupt_cleanup_posix.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "sort/error.h"
-#include "sort/icu_collation.h"
-#include "sort/mem_env.h"
+#include "env/error.h"
+#include "helpers/mem_env.h"
+#include "order/icu_collation.h"
 #include "sort/sort_run.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fault_env.h"

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "sort/env.h"
-#include "sort/error.h"
+#include "env/env.h"
+#include "env/error.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/scratch_dir.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sort/icu_collation.h"
+#include "order/icu_collation.h"
 #include "sort/sort_options.h"
 #include "sort/sort_run.h"
 #include "tests/support/case_name.h"

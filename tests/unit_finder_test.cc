@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sort/mem_env.h"
+#include "helpers/mem_env.h"
 #include "tests/support/case_name.h"
 
 namespace quorvel {

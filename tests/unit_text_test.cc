@@ -1,6 +1,6 @@
 // The unit as read and its writers: reading rules, writing rules, and the
 // block's order once sorted.
-#include "sort/unit_text.h"
+#include "pascal/unit_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,15 +11,15 @@
 #include <span>
 #include <utility>
 
-#include "sort/atomic_file.h"
-#include "sort/block_order.h"
-#include "sort/block_sort.h"
-#include "sort/error.h"
-#include "sort/line_format.h"
-#include "sort/line_index.h"
-#include "sort/line_span.h"
+#include "env/atomic_file.h"
+#include "env/error.h"
+#include "helpers/mem_env.h"
+#include "order/block_order.h"
+#include "order/block_sort.h"
+#include "pascal/line_format.h"
+#include "pascal/line_index.h"
+#include "pascal/line_span.h"
 #include "sort/line_writers.h"
-#include "sort/mem_env.h"
 #include "sort/sort_run.h"
 #include "tests/support/case_name.h"
 

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "cli/project_file.h"
-#include "sort/error.h"
-#include "sort/mem_env.h"
+#include "env/error.h"
 #include "sort/sort_options.h"
 #include "sort/sort_run.h"
 
@@ -32,8 +31,9 @@ Result result;
 
 // The options of `rules`: the window's (SortFormUnit's defaults, as
 // quorvel-sort --like-window takes them), or quorvel-sort's own defaults
-// with no project file. No form file is read: the Env holds none.
-SortOptions OptionsOf(int rules, Env& env) {
+// with no project file. No form file is read: a page has no files, and the
+// Env (env_wasm.cc) finds none.
+SortOptions OptionsOf(int rules) {
   SortOptions options;
   if (rules & kCommandLineDefaults) {
     SortChoices choices;
@@ -41,7 +41,6 @@ SortOptions OptionsOf(int rules, Env& env) {
     if (rules & kWholeBlock) choices.whole_block = true;
     options = ResolveOptions(choices, SortChoices{});
   }
-  options.env = &env;
   return options;
 }
 
@@ -67,9 +66,8 @@ extern "C" {
 int quorvel_sort(const char* bytes, size_t size, const char* name, int rules) {
   using namespace quorvel;
   result = Result{};
-  MemEnv env;
   try {
-    SortRun run(std::string(bytes, size), name, OptionsOf(rules, env));
+    SortRun run(std::string(bytes, size), name, OptionsOf(rules));
     result.text = run.NewText();
     if (!run.HasBlock()) return kNoBlock;
     if (run.ChangesOrder()) return kSorted;

@@ -4,7 +4,7 @@
 set -euo pipefail
 clang_format=$1
 cd "$2"
-mapfile -d '' files < <(find sort cli ui tests bench fuzz \
+mapfile -d '' files < <(find env pascal order sort helpers cli ui web tests bench fuzz \
   -type f \( -name '*.h' -o -name '*.cc' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
 if [ ${#files[@]} -eq 0 ]; then
   echo "FAIL: no C++ files found" >&2

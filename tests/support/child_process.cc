@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "sort/error.h"
+#include "env/error.h"
 
 namespace quorvel::testing {
 namespace {

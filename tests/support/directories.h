@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sort/env.h"
+#include "env/env.h"
 #include "tests/support/scratch_dir.h"
 
 namespace quorvel::testing {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "sort/env.h"
+#include "env/env.h"
 
 namespace quorvel::testing {
 

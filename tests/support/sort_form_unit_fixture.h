@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sort/error.h"
+#include "env/error.h"
 #include "tests/support/scratch_dir.h"
 
 namespace quorvel::testing {

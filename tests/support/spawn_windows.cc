@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "sort/utf16.h"
+#include "env/utf16.h"
 #include "tests/support/spawn.h"
 
 namespace quorvel::testing {

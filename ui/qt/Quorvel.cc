@@ -5,8 +5,8 @@
 #include <QObject>
 #include <cstdio>
 
+#include "env/process_start.h"
 #include "generated/version.h"
-#include "sort/process_start.h"
 #include "ui/Main.h"
 #include "ui/qt/display_guard.h"
 #include "ui/qt/file_names.h"

@@ -1,6 +1,6 @@
 // Text, DPI and the module, for the Win32 backend.
 
-#include "sort/utf16.h"
+#include "env/utf16.h"
 #include "ui/win32/peers.h"
 
 std::wstring Wide(const String& Text) { return quorvel::Utf16(Text); }
