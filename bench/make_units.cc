@@ -15,7 +15,8 @@
 
 #include "bench/unit_generator.h"
 #include "pascal/declaration_block.h"
-#include "pascal/line_format.h"
+#include "pascal/line_index.h"
+#include "pascal/line_span.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ bool MakeDir(const std::string& name) {
 
 // The component lines of unit, each followed by LF.
 std::string BlockOf(const std::string& unit) {
-  std::vector<std::string_view> lines = quorvel::SplitLines(unit);
+  const quorvel::LineIndex index(unit);
+  const quorvel::LineSpan lines(index);
   std::optional<quorvel::DeclarationBlock> block = quorvel::FindDeclarationBlock(lines);
   std::string text;
   if (!block) return text;

@@ -6,6 +6,7 @@
 #include <dtl/dtl.hpp>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -206,7 +207,7 @@ std::string HeaderName(std::string_view name) {
   return QuotedName(name) + (name.find(' ') == std::string_view::npos ? "" : "\t");
 }
 
-// The diff of UnifiedDiff, handed to `flush` in pieces: each time, *out
+// The diff of WriteUnifiedDiff, handed to `flush` in pieces: each time, *out
 // holds the next piece, and `flush` may take it and clear it.
 void Diff(std::string_view name, std::string_view before, std::string_view after,
           const std::vector<uint32_t>* copies, const DiffStyle& style, std::string* out,
@@ -260,13 +261,6 @@ void Diff(std::string_view name, std::string_view before, std::string_view after
 }
 
 }  // namespace
-
-std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after,
-                        const DiffStyle& style) {
-  std::string out;
-  Diff(name, before, after, nullptr, style, &out, [](std::string*) {});
-  return out;
-}
 
 void WriteUnifiedDiff(std::ostream& stream, std::string_view name, std::string_view before,
                       std::string_view after, const std::vector<uint32_t>* copies,

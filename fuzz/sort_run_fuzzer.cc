@@ -29,6 +29,7 @@
 #include "sort/block_locator.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/fault_env.h"
+#include "tests/support/split_lines.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t files = env.FileCount();
 
   quorvel::TextExtent extent = quorvel::FindText(contents);
-  const std::vector<std::string_view> before = quorvel::SplitLines(extent.text);
+  const std::vector<std::string_view> before = quorvel::testing::SplitLines(extent.text);
   bool sorted;
   try {
     sorted = quorvel::SortFormUnit(unit, options);
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(env.GetFile(backup) == Written(before));
 
   const std::string first = *env.GetFile(unit);
-  const std::vector<std::string_view> after = quorvel::SplitLines(first);
+  const std::vector<std::string_view> after = quorvel::testing::SplitLines(first);
   Check(after.size() == before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     if (i < block->first || i > block->last) Check(after[i] == before[i]);
@@ -247,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string kept_span = kept.substr(span_begin, span_end - span_begin);
     std::string read_span = contents.substr(span_begin, span_end - span_begin);
     // Lines in, lines out: the unit reads back as the lines written.
-    Check(quorvel::SplitLines(quorvel::FindText(kept).text) == after);
+    Check(quorvel::testing::SplitLines(quorvel::FindText(kept).text) == after);
     std::sort(kept_span.begin(), kept_span.end());
     std::sort(read_span.begin(), read_span.end());
     Check(kept_span == read_span);

@@ -1,11 +1,8 @@
-// How text splits into lines and how lines are written back.
+// Where text ends and how lines are written back.
 #include "pascal/line_format.h"
 
 #include <algorithm>
 #include <functional>
-
-#include "pascal/line_index.h"
-#include "pascal/line_span.h"
 
 namespace quorvel {
 
@@ -15,10 +12,6 @@ TextExtent FindText(std::string_view contents) {
   bool padding_only = std::all_of(contents.begin() + static_cast<std::ptrdiff_t>(mark),
                                   contents.end(), [](char c) { return c == kEndOfFileMark; });
   return {contents.substr(0, mark), !padding_only};
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  return LineSpan(LineIndex(text)).Views();
 }
 
 std::string_view WrittenLineEnd(std::string_view source, std::string_view line, LineEnds ends) {

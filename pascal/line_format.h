@@ -1,11 +1,9 @@
 #pragma once
 
-// How text splits into lines, where it ends (Ctrl-Z) and how lines are
-// written back.
+// Where text ends (Ctrl-Z) and how lines are written back.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quorvel {
 
@@ -22,13 +20,6 @@ struct TextExtent {
 // end-of-file mark. Marks that only padding marks follow end the text quietly.
 TextExtent FindText(std::string_view contents);
 
-// Splits text into lines. A line ends at CR LF, at a lone LF, or at a CR that
-// no LF follows; the line end is not part of the line. Text after the last
-// line end is one more line, so text that ends with a line end yields no empty
-// last line and empty text yields no lines. The views point into `text`.
-// LineIndex holds the same lines in less memory.
-std::vector<std::string_view> SplitLines(std::string_view text);
-
 // The line end every written line gets, the last one included.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
@@ -40,7 +31,7 @@ enum class LineEnds {
 };
 
 // The line end written after `line`. With kAsRead and a `line` that is a view
-// into `source`, as SplitLines(FindText(source).text) gave it: the end that
+// into `source`, as LineIndex(FindText(source).text) gives it: the end that
 // follows it there ("\r\n", "\n", "\r", or "" for a last line without one).
 // Otherwise kLineEnd.
 std::string_view WrittenLineEnd(std::string_view source, std::string_view line, LineEnds ends);

@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-// The lines of one text, split by the reading rules (see SplitLines), kept
+// The lines of one text, split as the constructor says, kept
 // as the offsets where they start, each with the length of the line end
 // before it in its two lowest bits. Where every run of 64 lines spans less
 // than 16 KiB, as in source code, an offset takes 2 bytes, counted from the
@@ -23,8 +23,12 @@ class LineIndex {
  public:
   // No lines.
   LineIndex() = default;
-  // The lines of `text`, which must outlive the index; `wide` keeps 8-byte
-  // offsets for a text of any size. Throws std::bad_alloc.
+  // The lines of `text`, which must outlive the index. A line ends at CR
+  // LF, at a lone LF, or at a CR that no LF follows, and its end is not part
+  // of it; text after the last line end is one more line, so text that ends
+  // with a line end has no empty last line, and empty text has no lines.
+  // `wide` keeps 8-byte offsets for a text of any size. Throws
+  // std::bad_alloc.
   explicit LineIndex(std::string_view text, bool wide = false);
   ~LineIndex();
   LineIndex(LineIndex&& other) noexcept { *this = std::move(other); }

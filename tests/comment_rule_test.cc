@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "pascal/comment_rule.h"
-#include "pascal/line_format.h"
+#include "tests/support/split_lines.h"
 
 namespace quorvel {
 namespace {
+
+using testing::SplitLines;
 
 struct HeadCase {
   const char* head;

@@ -10,9 +10,12 @@
 #include "tests/support/case_name.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/unified_diff_text.h"
 
 namespace quorvel {
 namespace {
+
+using testing::UnifiedDiff;
 
 struct DiffCase {
   const char* name;
