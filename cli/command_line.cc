@@ -1,4 +1,5 @@
-// quorvel-sort's arguments parsed with getopt_long over the option table.
+// quorvel-sort's arguments parsed with getopt_long over the option table,
+// each flag doing what its row says.
 #include "cli/command_line.h"
 
 #include <getopt.h>
@@ -14,17 +15,18 @@
 namespace quorvel {
 namespace {
 
-// getopt_long answers an option of the table with kFirst + its index: above
-// any byte, so that a long option's value never reads as a short one.
+// getopt_long answers a flag of the table with kFirst + its index in
+// kFlags: above any byte, so that a long option's value never reads as a
+// short one.
 constexpr int kFirst = 256;
 
-// The option named `name` in the table, as getopt_long answers it. Worked
-// out while compiling: a name the table lacks does not compile.
+// The flag named `name` in the table, as getopt_long answers it. Worked out
+// while compiling: a name the table lacks does not compile.
 consteval int Id(std::string_view name) {
-  for (size_t k = 0; k < std::size(kOptions); ++k) {
-    if (name == kOptions[k].name) return kFirst + static_cast<int>(k);
+  for (size_t k = 0; k < kFlags.size(); ++k) {
+    if (name == kFlags[k].flag->name) return kFirst + static_cast<int>(k);
   }
-  throw "no option of that name in kOptions";
+  throw "no flag of that name in kOptions";
 }
 
 // getopt_long's view of the table, and its short options.
@@ -32,15 +34,16 @@ struct GetoptTable {
   std::vector<option> longs;
   std::string shorts = ":";  // ":" first: a missing value is told apart from an unknown option
   GetoptTable() {
-    for (size_t k = 0; k < std::size(kOptions); ++k) {
-      const OptionSpec& o = kOptions[k];
-      const int has_arg = !o.value           ? no_argument
-                          : o.optional_value ? optional_argument
-                                             : required_argument;
-      longs.push_back({o.name, has_arg, nullptr, kFirst + static_cast<int>(k)});
-      if (o.short_name) {
-        shorts += o.short_name;
-        if (o.value) shorts += ':';
+    for (size_t k = 0; k < kFlags.size(); ++k) {
+      const Flag& f = *kFlags[k].flag;
+      const ValueSpec& v = kFlags[k].option->value;
+      const int has_arg = !v.name      ? no_argument
+                          : v.optional ? optional_argument
+                                       : required_argument;
+      longs.push_back({f.name, has_arg, nullptr, kFirst + static_cast<int>(k)});
+      if (f.short_name) {
+        shorts += f.short_name;
+        if (v.name) shorts += ':';
       }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
@@ -50,8 +53,10 @@ struct GetoptTable {
 // The option's id for a value getopt_long returned: a short option's is that
 // of its long form.
 int Canonical(int c) {
-  for (size_t k = 0; k < std::size(kOptions); ++k) {
-    if (kOptions[k].short_name && kOptions[k].short_name == c) return kFirst + static_cast<int>(k);
+  for (size_t k = 0; k < kFlags.size(); ++k) {
+    if (kFlags[k].flag->short_name && kFlags[k].flag->short_name == c) {
+      return kFirst + static_cast<int>(k);
+    }
   }
   return c;
 }
@@ -60,8 +65,9 @@ int Canonical(int c) {
 std::vector<std::string> LongOptionsStartingWith(const std::string& arg) {
   std::string prefix = arg.substr(2, arg.find('=') - 2);
   std::vector<std::string> names;
-  for (const OptionSpec& o : kOptions) {
-    if (std::strncmp(o.name, prefix.c_str(), prefix.size()) == 0) names.push_back(o.name);
+  for (const FlagOf& f : kFlags) {
+    if (std::strncmp(f.flag->name, prefix.c_str(), prefix.size()) == 0)
+      names.push_back(f.flag->name);
   }
   return names;
 }
@@ -69,7 +75,7 @@ std::vector<std::string> LongOptionsStartingWith(const std::string& arg) {
 // True when the option getopt_long answers with `value` takes no value.
 bool TakesNoArgument(int value) {
   value = Canonical(value);
-  return value >= kFirst && !kOptions[value - kFirst].value;
+  return value >= kFirst && !kFlags[value - kFirst].option->value.name;
 }
 
 // `arg`'s option as typed: "--name" (perhaps abbreviated) without "=VALUE".
@@ -111,50 +117,54 @@ struct GivenOption {
 };
 using Given = std::vector<GivenOption>;
 
-// Two options that cannot be given together, or none.
+// Two flags that cannot be given together, or none: a flag and its
+// opposite, then --like-window and a flag of an option it settles.
 std::optional<std::string> Clash(const Given& given) {
-  // Each pair: an option and its opposite.
-  static constexpr std::pair<int, int> kOpposites[] = {
-      {Id("backup"), Id("no-backup")},   {Id("crlf"), Id("keep-line-ends")},
-      {Id("natural"), Id("no-natural")}, {Id("form-file"), Id("no-form-file")},
-      {Id("quiet"), Id("verbose")},      {Id("keep-groups"), Id("sort-whole-block")},
-  };
-  // What --like-window settles itself.
-  static constexpr int kSettledByWindow[] = {
-      Id("backup"),         Id("no-backup"),       Id("crlf"),
-      Id("keep-line-ends"), Id("natural"),         Id("no-natural"),
-      Id("form-file"),      Id("no-form-file"),    Id("class"),
-      Id("keep-groups"),    Id("sort-whole-block")};
-  auto find = [&](int id) {
+  auto find = [&](const Flag& flag) {
     return std::find_if(given.begin(), given.end(),
-                        [&](const GivenOption& g) { return g.id == id; });
+                        [&](const GivenOption& g) { return kFlags[g.id - kFirst].flag == &flag; });
   };
-  auto has = [&](int id) { return find(id) != given.end(); };
-  auto error = [&](int a, int b) {
+  auto has = [&](const Flag& flag) { return find(flag) != given.end(); };
+  auto error = [&](const Flag& a, const Flag& b) {
     auto first = find(a), second = find(b);
     if (second < first) std::swap(first, second);
     return "options '" + first->typed + "' and '" + second->typed + "' exclude each other";
   };
-  for (const auto& [a, b] : kOpposites) {
-    if (has(a) && has(b)) return error(a, b);
+  for (const OptionSpec& o : kOptions) {
+    if (o.FlagCount() == 2 && has(o.flags[0]) && has(o.flags[1]))
+      return error(o.flags[0], o.flags[1]);
   }
-  if (has(Id("like-window"))) {
-    for (int settled : kSettledByWindow) {
-      if (has(settled)) return error(Id("like-window"), settled);
+  const Flag& like_window = *kFlags[Id("like-window") - kFirst].flag;
+  if (has(like_window)) {
+    for (const OptionSpec& o : kOptions) {
+      for (size_t k = 0; o.window.settles && k < o.FlagCount(); ++k) {
+        if (has(o.flags[k])) return error(like_window, o.flags[k]);
+      }
     }
   }
   return std::nullopt;
 }
 
-// The number of context lines in `text`, or none when it is not a number.
-std::optional<size_t> ContextLines(const char* text) {
-  if (*text == '\0' || std::strlen(text) > 9) return std::nullopt;
-  size_t n = 0;
-  for (const char* c = text; *c; ++c) {
-    if (*c < '0' || *c > '9') return std::nullopt;
-    n = n * 10 + static_cast<size_t>(*c - '0');
+// "A, B or C": the blank-separated `words` as a usage error lists them.
+std::string WordList(std::string_view words) {
+  std::string list;
+  for (size_t at = 0; at < words.size();) {
+    const size_t end = std::min(words.find(' ', at), words.size());
+    if (at > 0) list += end == words.size() ? " or " : ", ";
+    list += words.substr(at, end - at);
+    at = end + 1;
   }
-  return n;
+  return list;
+}
+
+// True when `value` is one of the blank-separated `words`.
+bool IsWord(std::string_view words, std::string_view value) {
+  for (size_t at = 0; at <= words.size();) {
+    const size_t end = std::min(words.find(' ', at), words.size());
+    if (words.substr(at, end - at) == value) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -169,7 +179,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   CommandLine line;
   ToolOptions& options = line.options;
-  SortChoices& choices = options.choices;
   Given given;
   ::opterr = 0;
   ::optind = 0;  // start afresh, as for a new program
@@ -187,76 +196,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string typed = Typed(c, argv.data(), ::optarg);
     c = Canonical(c);
     given.push_back({c, typed});
-    const char* value = ::optarg;
-    if (c == Id("check")) {
-      options.check = true;
-    } else if (c == Id("diff")) {
-      options.diff = true;
-    } else if (c == Id("color")) {
-      const std::string_view when = value ? value : "always";
-      if (when == "auto") {
-        line.color = ColorChoice::kAuto;
-      } else if (when == "always") {
-        line.color = ColorChoice::kAlways;
-      } else if (when == "never") {
-        line.color = ColorChoice::kNever;
-      } else {
-        return UsageError("option '" + typed + "' takes auto, always or never, not '" +
-                          std::string(when) + "'");
-      }
-    } else if (c == Id("unified")) {
-      const std::optional<size_t> n = ContextLines(value);
-      if (!n) {
-        return UsageError("option '" + typed + "' takes a number of lines, not '" +
-                          std::string(value) + "'");
-      }
-      options.context = *n;
-    } else if (c == Id("format")) {
-      const std::string_view format = value;
-      if (format == "text") {
-        options.format = CheckFormat::kText;
-      } else if (format == "github") {
-        options.format = CheckFormat::kGithub;
-      } else if (format == "gcc") {
-        options.format = CheckFormat::kGcc;
-      } else {
-        return UsageError("option '" + typed + "' takes text, github or gcc, not '" +
-                          std::string(format) + "'");
-      }
-    } else if (c == Id("no-summary")) {
-      options.summary = false;
-    } else if (c == Id("force-exclude")) {
-      options.force_exclude = true;
-    } else if (c == Id("quiet")) {
-      options.verbosity = Verbosity::kQuiet;
-    } else if (c == Id("verbose")) {
-      options.verbosity = Verbosity::kVerbose;
-    } else if (c == Id("backup") || c == Id("no-backup")) {
-      choices.backup = c == Id("backup");
-    } else if (c == Id("crlf") || c == Id("keep-line-ends")) {
-      choices.crlf = c == Id("crlf");
-    } else if (c == Id("like-window")) {
-      options.like_window = true;
-    } else if (c == Id("natural") || c == Id("no-natural")) {
-      choices.natural = c == Id("natural");
-    } else if (c == Id("keep-groups") || c == Id("sort-whole-block")) {
-      choices.whole_block = c == Id("sort-whole-block");
-    } else if (c == Id("form-file") || c == Id("no-form-file")) {
-      choices.form_file = c == Id("form-file");
-    } else if (c == Id("class")) {
-      if (!choices.ancestors) choices.ancestors.emplace();
-      choices.ancestors->emplace_back(value);
-    } else if (c == Id("no-config")) {
-      options.project_files = false;
-    } else if (c == Id("exclude")) {
-      options.excludes.emplace_back(value);
-    } else if (c == Id("stdin-filename")) {
-      options.stdin_filename = value;
-    } else if (c == Id("completion")) {
-      line.completion = value;
-      if (CompletionScript(line.completion).empty()) {
-        return UsageError("option '" + typed + "' takes bash, zsh, fish or powershell, not '" +
-                          line.completion + "'");
+    const FlagOf& flag = kFlags[c - kFirst];
+    const ValueSpec& spec = flag.option->value;
+    const char* value = ::optarg ? ::optarg : spec.left_out;
+    if (spec.words && !IsWord(spec.words, value)) {
+      return UsageError("option '" + typed + "' takes " + WordList(spec.words) + ", not '" + value +
+                        "'");
+    }
+    if (flag.option->choice) {
+      options.choices.*flag.option->choice = flag.flag->on;
+    } else if (flag.flag->apply) {
+      if (std::string error = flag.flag->apply(line, value); !error.empty()) {
+        return UsageError("option '" + typed + "' " + error);
       }
     }
   }

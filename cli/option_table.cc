@@ -1,8 +1,9 @@
-// quorvel-sort's options, and the texts made from them: --help and the
-// shell completions.
+// The texts made from quorvel-sort's option table: --help and the shell
+// completions.
 #include "cli/option_table.h"
 
 #include <sstream>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -11,8 +12,30 @@ namespace {
 constexpr size_t kHelpColumn = 24;
 constexpr size_t kWidth = 80;
 
+// A flag as the texts show it: its names, its option's value, its help.
+struct Shown {
+  const char* name;     // the long name, without "--"
+  char short_name;      // or 0
+  const char* value;    // the value's name, or null
+  bool optional_value;  // the value may be left out
+  Completes completes;
+  const char* choices;  // with Completes::kWords, the words
+  std::string help;     // HelpOf's
+};
+
+// Every flag of the table, shown, in the order --help lists them.
+std::vector<Shown> Flags() {
+  std::vector<Shown> flags;
+  for (const FlagOf& f : kFlags) {
+    const ValueSpec& v = f.option->value;
+    flags.push_back(
+        {f.flag->name, f.flag->short_name, v.name, v.optional, v.completes, v.words, HelpOf(f)});
+  }
+  return flags;
+}
+
 // "-U, --unified=N" or "    --check": how --help names `o`.
-std::string Spelling(const OptionSpec& o) {
+std::string Spelling(const Shown& o) {
   std::string s = o.short_name ? std::string("-") + o.short_name + ", " : std::string("    ");
   s += std::string("--") + o.name;
   if (o.value)
@@ -54,7 +77,7 @@ std::string Quoted(const std::string& text) {
 
 std::string BashScript() {
   std::string words, files, none, optional_words, required_words;
-  for (const OptionSpec& o : kOptions) {
+  for (const Shown& o : Flags()) {
     const std::string name = std::string("--") + o.name;
     words += " " + name;
     if (o.short_name) words += std::string(" -") + o.short_name;
@@ -112,7 +135,7 @@ std::string ZshScript() {
       "#compdef quorvel-sort\n"
       "# zsh completion for quorvel-sort, made from its option table.\n"
       "_arguments -s -S \\\n";
-  for (const OptionSpec& o : kOptions) {
+  for (const Shown& o : Flags()) {
     std::string value;
     if (o.value) {
       value = std::string(":") + o.value + ":";
@@ -138,7 +161,7 @@ std::string ZshScript() {
 
 std::string FishScript() {
   std::string s = "# fish completion for quorvel-sort, made from its option table.\n";
-  for (const OptionSpec& o : kOptions) {
+  for (const Shown& o : Flags()) {
     s += "complete -c quorvel-sort";
     if (o.short_name) s += std::string(" -s ") + o.short_name;
     s += std::string(" -l ") + o.name;
@@ -163,7 +186,7 @@ std::string PowerShellQuoted(const std::string& text) {
 // that PowerShell completes file names.
 std::string PowerShellScript() {
   std::string table;
-  for (const OptionSpec& o : kOptions) {
+  for (const Shown& o : Flags()) {
     const char* value = !o.value ? "none" : o.optional_value ? "optional" : "required";
     std::string words;
     if (o.completes == Completes::kWords) {
@@ -223,6 +246,11 @@ std::string PowerShellScript() {
 
 }  // namespace
 
+std::string HelpOf(const FlagOf& f) {
+  const bool by_default = f.option->choice && f.flag->on == f.option->default_on;
+  return std::string(f.flag->help) + (by_default ? " (the default)" : "");
+}
+
 std::string HelpText() {
   std::string text = R"(Usage: quorvel-sort [OPTION]... FILE...
        quorvel-sort [OPTION]... [--stdin-filename NAME] -
@@ -238,7 +266,7 @@ Printed are the units changed, errors, warnings, and a summary on standard
 error when more than one unit was looked at.
 
 )";
-  for (const OptionSpec& o : kOptions) text += Wrapped("  " + Spelling(o), o.help);
+  for (const Shown& o : Flags()) text += Wrapped("  " + Spelling(o), o.help);
   text += "\nExit status: 0 all is well; 1 --check found a unit out of order; 2 an error.\n";
   return text;
 }

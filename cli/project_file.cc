@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/option_table.h"
 #include "env/error.h"
 #include "env/path_components.h"
 
@@ -88,39 +89,33 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
   }
   SortChoices choices;
   for (const auto& [key, node] : table) {
-    if (key == "natural") {
-      choices.natural = ReadBool(node, key, name);
-    } else if (key == "sort-whole-block") {
-      choices.whole_block = ReadBool(node, key, name);
-    } else if (key == "form-file") {
-      choices.form_file = ReadBool(node, key, name);
-    } else if (key == "backup") {
-      choices.backup = ReadBool(node, key, name);
-    } else if (key == "crlf") {
-      choices.crlf = ReadBool(node, key, name);
-    } else if (key == "class") {
-      choices.ancestors =
-          ReadNames(node, name, "class must be a class name or a list of class names");
-    } else if (key == "exclude") {
-      choices.excludes = ReadNames(node, name, "exclude must be a glob or a list of globs");
+    const OptionSpec* option = OptionWithKey(key.str());
+    if (!option) throw InvalidProjectFile(name, "unknown key " + std::string(key.str()));
+    if (option->choice) {
+      choices.*option->choice = ReadBool(node, key, name);
     } else {
-      throw InvalidProjectFile(name, "unknown key " + std::string(key.str()));
+      option->list(choices) =
+          ReadNames(node, name, std::string(key.str()) + " must be " + option->key_takes);
     }
   }
   return choices;
 }
 
-SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project) {
+SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project,
+                           bool like_window) {
   SortOptions options;
-  options.natural = command_line.natural.value_or(project.natural.value_or(false));
-  options.grouping = command_line.whole_block.value_or(project.whole_block.value_or(false))
-                         ? Grouping::kWholeBlock
-                         : Grouping::kKeepGroups;
-  options.form_file = command_line.form_file.value_or(project.form_file.value_or(true));
-  options.backup = command_line.backup.value_or(project.backup.value_or(false));
-  options.keep_line_ends = !command_line.crlf.value_or(project.crlf.value_or(false));
-  options.ancestors =
-      command_line.ancestors.value_or(project.ancestors.value_or(std::vector<std::string>{}));
+  for (const OptionSpec& o : kOptions) {
+    if (!o.choice) continue;
+    const bool on =
+        like_window && o.window.settles
+            ? o.window.on
+            : (command_line.*o.choice).value_or((project.*o.choice).value_or(o.default_on));
+    o.sorts(options, on);
+  }
+  if (!(like_window && OptionWithKey("class")->window.settles)) {
+    options.ancestors =
+        command_line.ancestors.value_or(project.ancestors.value_or(std::vector<std::string>{}));
+  }
   return options;
 }
 

@@ -36,10 +36,10 @@ struct SortChoices {
   std::string folder;
 };
 
-// Parses the text of the project file `name`: the keys natural,
-// sort-whole-block, form-file, backup and crlf (true or false), class (a name or a list of names)
-// and exclude (a glob or a list of globs). Throws Error "Invalid project file NAME: ..." on bad
-// TOML, an unknown key or a value of the wrong type.
+// Parses the text of the project file `name`: the keys of the option table
+// (kOptions), a choice's true or false, the others' a string or a list of
+// strings. Throws Error "Invalid project file NAME: ..." on bad TOML, an
+// unknown key or a value of the wrong type.
 SortChoices ParseProjectFile(std::string_view text, const std::string& name);
 
 // The names that mark a project's root folder: the search for a project file
@@ -47,9 +47,10 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name);
 inline constexpr std::string_view kProjectRootMarkers[] = {".git", ".hg", ".svn"};
 
 // The options that `command_line` chooses, then those `project` chooses, then
-// the defaults: a natural order off, the author's groups kept, the form
-// file beside the unit used, no backup, line ends kept.
-SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project);
+// the option table's defaults; with `like_window`, what the table says the
+// window settles instead.
+SortOptions ResolveOptions(const SortChoices& command_line, const SortChoices& project,
+                           bool like_window = false);
 
 // Finds and parses the project files of many units: each folder is looked
 // at once, and each project file read once, however many folders it governs.

@@ -407,17 +407,11 @@ class SortTool {
   // Resolving the options.
 
   // How to sort `file`: the command line's choices, then its project file's.
+  // --like-window reads no project file.
   SortOptions OptionsFor(const std::string& file) {
-    SortOptions options;
-    if (tool_.like_window) {
-      options.keep_line_ends = false;
-      options.backup = true;
-      options.form_file = false;
-    } else {
-      options =
-          ResolveOptions(tool_.choices, tool_.project_files ? projects_.For(file) : SortChoices{});
-    }
-    return options;
+    const bool project = tool_.project_files && !tool_.like_window;
+    return ResolveOptions(tool_.choices, project ? projects_.For(file) : SortChoices{},
+                          tool_.like_window);
   }
 
   // Walking.
