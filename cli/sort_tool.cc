@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "cli/summary.h"
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
+#include "cli/work_queue.h"
 #include "env/error.h"
 #include "env/parallel.h"
 #include "env/path_components.h"
@@ -174,6 +177,7 @@ struct Turn {
   std::vector<std::pair<Stream, std::string>> printed;
   Outcome outcome = Outcome::kFailed;
   bool to_write = false;  // a look found that the unit is to be written
+  size_t ticket = 0;      // its job's, once it is started ahead (SortTool::StartAhead)
 
   void Print(Stream stream, std::string text) {
     if (!text.empty()) printed.emplace_back(stream, std::move(text));
@@ -368,15 +372,14 @@ class SortTool {
         ledger_(*Env::Default()),
         work_(tool, ledger_),
         // A check or a diff writes nothing, so units are read, sorted and
-        // compared on several threads, kUnitsAtOnce at a time, while the
-        // walk goes on (PassTurns); each prints what it found in the units'
-        // order, as one at a time would. A sort looks at a walk's units as
+        // compared on several threads as they are found, while the walk
+        // goes on (StartAhead); each prints what it found in the units'
+        // order, as one at a time would, kUnitsAtOnce at a time
+        // (PassTurns). A sort looks at a walk's units as
         // many at a time (see UnitWork::Look), then writes those it must one
         // at a time on this thread, which makes and guards its temporary files.
         at_once_(kUnitsAtOnce) {}
-  ~SortTool() {
-    if (running_.joinable()) running_.join();
-  }
+  ~SortTool() { ahead_.reset(); }
   SortTool(const SortTool&) = delete;
   SortTool& operator=(const SortTool&) = delete;
 
@@ -501,9 +504,16 @@ class SortTool {
       // A bad project file is said once, however many units it governs.
       turn.Fail(Describe(e), Stream::kOnce);
     }
+    if (ahead_) {
+      StartAhead(turn);
+    } else if (!Writes() && turns_.size() > 1) {
+      // One unit alone is run as its report is made (TakeTurns).
+      ahead_.emplace();
+      for (Turn& waiting : turns_) StartAhead(waiting);
+    }
     // A unit named to be written waits for no other: it may be another's
     // backup, written by this run.
-    if (turns_.size() < at_once_ && !(Writes() && !turn.unit.folder)) return;
+    if (turns_.size() - passed_ < at_once_ && !(Writes() && !turn.unit.folder)) return;
     if (Writes()) {
       TakeTurns();
     } else {
@@ -511,33 +521,36 @@ class SortTool {
     }
   }
 
-  // Starts the units waiting for their turn on other threads, and returns
-  // while they run, so that the walk goes on; prints those started before.
-  void PassTurns() {
-    FinishRunning();
-    running_turns_ = std::move(turns_);
-    turns_.clear();
-    running_ = std::thread([this] {
-      try {
-        RunTurns(running_turns_);
-      } catch (...) {
-        running_failure_ = std::current_exception();
-      }
-    });
+  // Runs `turn` on the pool, checked or diffed, while the walk goes on.
+  void StartAhead(Turn& turn) {
+    turn.ticket = ahead_->Add([this, &turn] { Take(turn); });
   }
 
-  // Waits for the units PassTurns started and prints what each found.
+  // Prints what the units PassTurns passed before found, once they are
+  // done, and passes those after them, which run meanwhile.
+  void PassTurns() {
+    FinishRunning();
+    passed_ = turns_.size();
+  }
+
+  // Prints what the units PassTurns passed found, once each is done.
   void FinishRunning() {
-    if (!running_.joinable()) return;
-    running_.join();
-    if (running_failure_) std::rethrow_exception(std::exchange(running_failure_, nullptr));
-    PrintTurns(running_turns_);
-    running_turns_.clear();
+    for (; passed_ > 0; --passed_) {
+      ahead_->WaitFor(turns_.front().ticket);
+      PrintTurns(turns_, 1);
+      turns_.pop_front();
+    }
   }
 
   // Runs the units waiting for their turn and prints what each found.
   void TakeTurns() {
     FinishRunning();
+    if (ahead_) {
+      // Started already, as each was found.
+      passed_ = turns_.size();
+      FinishRunning();
+      return;
+    }
     if (turns_.size() == 1 && turns_[0].options) {
       // One unit: its report goes out as it is made, not kept first.
       Turn& turn = turns_[0];
@@ -572,13 +585,15 @@ class SortTool {
   }
 
   // Takes each of `turns` on several threads.
-  void RunTurns(std::vector<Turn>& turns) const {
+  void RunTurns(std::deque<Turn>& turns) const {
     parallel::RunEach(turns.size(), [&](size_t k) { Take(turns[k]); });
   }
 
-  // Prints what each of `turns` found, in order.
-  void PrintTurns(std::vector<Turn>& turns) {
-    for (Turn& turn : turns) {
+  // Prints what each of `turns` found, in order, or of its first `count`.
+  void PrintTurns(std::deque<Turn>& turns, size_t count = SIZE_MAX) {
+    count = std::min(count, turns.size());
+    for (size_t k = 0; k < count; ++k) {
+      Turn& turn = turns[k];
       Count(turn.unit.name, [&] {
         Print(turn);
         return turn.outcome;
@@ -746,10 +761,12 @@ class SortTool {
   BackupLedger ledger_;
   const UnitWork work_;
   const size_t at_once_;                // units taken at once
-  std::vector<Turn> turns_;             // the units waiting for their turn
-  std::vector<Turn> running_turns_;     // the units PassTurns started
-  std::thread running_;                 // runs them
-  std::exception_ptr running_failure_;  // what it threw
+  // The units waiting for their turn, or to print what they found: the
+  // first `passed_` passed by PassTurns. Their places stay put as units
+  // are added, for the pool's threads running them.
+  std::deque<Turn> turns_;
+  size_t passed_ = 0;
+  std::optional<WorkQueue> ahead_;  // runs a check's or a diff's units as they are found
   std::set<std::string> said_once_;
   Tally tally_;
   int status_ = kExitOk;
