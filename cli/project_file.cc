@@ -9,6 +9,7 @@
 #include "cli/option_table.h"
 #include "env/error.h"
 #include "env/path_components.h"
+#include "pascal/ascii_text.h"
 
 namespace quorvel {
 namespace {
@@ -143,7 +144,9 @@ const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& 
   const std::string key = Utf8Of(folder);
   if (auto it = by_folder_.find(key); it != by_folder_.end()) return it->second;
   Entry entry;
-  auto found = ProjectFileIn(env_, folder);
+  const auto listed = listings_.find(key);
+  const Listing listing = listed != listings_.end() ? listed->second : Listing{};
+  auto found = listing.project_file ? ProjectFileIn(env_, folder) : std::nullopt;
   if (found && Trusted(found->first, found->second)) {
     const std::string& name = found->first;
     std::string text;
@@ -161,7 +164,7 @@ const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& 
         entry.error = e;
       }
     }
-  } else if (!SearchEndsAt(env_, folder)) {
+  } else if (listing.marker ? !SearchEndsAt(env_, folder) : folder != folder.parent_path()) {
     entry = ForFolder(folder.parent_path());
   }
   return by_folder_.emplace(key, std::move(entry)).first->second;
@@ -184,6 +187,28 @@ std::string ProjectFiles::RealName(const std::string& file) {
   const std::filesystem::path path = std::filesystem::absolute(PathOf(file)).lexically_normal();
   if (!path.has_filename()) return Utf8Of(RealFolder(path));
   return Utf8Of(RealFolder(path.parent_path()) / path.filename());
+}
+
+void ProjectFiles::Listed(const std::string& folder, const std::vector<DirectoryEntry>& entries,
+                          bool not_a_link) {
+  // The folder as For finds it from a file in it.
+  const std::filesystem::path named = Folder(Utf8Of(PathOf(folder) / "_"));
+  if (not_a_link && named.has_filename() && named != named.parent_path()) {
+    real_folders_.try_emplace(Utf8Of(named), RealFolder(named.parent_path()) / named.filename());
+  }
+  // A name that may be one looked for, on a file system that ignores case
+  // or folds other letters to ASCII ones, is asked after as before.
+  const auto may_be = [](const std::string& name, std::string_view wanted) {
+    return !IsAscii(name) || EqualsLower(name, wanted);
+  };
+  Listing listing{false, false};
+  for (const DirectoryEntry& entry : entries) {
+    listing.project_file = listing.project_file || may_be(entry.name, kProjectFileName);
+    for (std::string_view marker : kProjectRootMarkers) {
+      listing.marker = listing.marker || may_be(entry.name, marker);
+    }
+  }
+  listings_.insert_or_assign(Utf8Of(RealFolder(named)), listing);
 }
 
 bool ProjectFiles::Trusted(const std::string& name, const FileInfo& info) {

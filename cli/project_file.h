@@ -77,10 +77,24 @@ class ProjectFiles {
   // this name relative to SortChoices::folder.
   std::string RealName(const std::string& file);
 
+  // Tells that the folder `folder` (named as For's files are) lists
+  // `entries`, so that For need not ask the Env whether the folder holds a
+  // project file or a project's root marker where the listing shows none;
+  // with `not_a_link`, that it was opened from the folder above it as a
+  // folder, not through a symbolic link, so that it is no link to follow.
+  void Listed(const std::string& folder, const std::vector<DirectoryEntry>& entries,
+              bool not_a_link);
+
  private:
   struct Entry {
     SortChoices choices;
     std::optional<Error> error;
+  };
+  // What a folder's listing shows (see Listed): whether it may hold a
+  // project file, and a project's root marker.
+  struct Listing {
+    bool project_file = true;
+    bool marker = true;
   };
   // The entry of the project file that governs the units in the absolute
   // folder `folder`; an empty one when there is none.
@@ -101,6 +115,7 @@ class ProjectFiles {
   std::function<void(const std::string&)> warn_;
   std::map<std::string, Entry> by_folder_;
   std::map<std::string, std::filesystem::path> real_folders_;  // RealFolder's, by folder
+  std::map<std::string, Listing> listings_;                    // by real folder
   // The entry for each folder as a unit's name gives it, before it is made
   // absolute: most units share their folder with the unit before.
   std::map<std::string, const Entry*, std::less<>> by_name_;

@@ -443,6 +443,11 @@ class SortTool {
         [this](const std::string& folder, const std::string& reason) {
           TakeTurns();
           Report("Cannot read directory " + QuotedName(folder) + ": " + reason);
+        },
+        kNativePathStyle,
+        [this](const std::string& folder, const std::vector<DirectoryEntry>& entries, bool below) {
+          // What the listing shows, the project files' search need not ask.
+          if (tool_.project_files && !tool_.like_window) projects_.Listed(folder, entries, below);
         });
   }
 

@@ -32,8 +32,12 @@ bool Taken(const DirectoryEntry& entry) {
 class Walk {
  public:
   Walk(const ExcludeTest& exclude, const UnitFound& on_unit, const DirectoryError& on_error,
-       PathStyle style)
-      : exclude_(exclude), on_unit_(on_unit), on_error_(on_error), style_(style) {}
+       PathStyle style, const FolderListed& on_listed)
+      : exclude_(exclude),
+        on_unit_(on_unit),
+        on_error_(on_error),
+        on_listed_(on_listed),
+        style_(style) {}
 
   // Hands on the units of `directory`, printed `path` and `below` from the
   // directory walked, and of the directories below it.
@@ -43,6 +47,7 @@ class Walk {
       on_error_(path, listed.reason()->text);
       return;
     }
+    if (on_listed_) on_listed_(path, entries, !below.empty());
     // The whole listing, for the form files beside the folder's units.
     std::shared_ptr<const std::vector<DirectoryEntry>> folder_entries;
     if (std::any_of(entries.begin(), entries.end(), [](const DirectoryEntry& entry) {
@@ -86,6 +91,7 @@ class Walk {
   const ExcludeTest& exclude_;
   const UnitFound& on_unit_;
   const DirectoryError& on_error_;
+  const FolderListed& on_listed_;
   const PathStyle style_;
 };
 
@@ -100,8 +106,9 @@ bool HasUnitExtension(const std::string& name) {
 }
 
 void WalkUnits(Env& env, const std::string& directory, const ExcludeTest& exclude,
-               const UnitFound& on_unit, const DirectoryError& on_error, PathStyle style) {
-  Walk walk(exclude, on_unit, on_error, style);
+               const UnitFound& on_unit, const DirectoryError& on_error, PathStyle style,
+               const FolderListed& on_listed) {
+  Walk walk(exclude, on_unit, on_error, style, on_listed);
   std::unique_ptr<Directory> root;
   if (Status opened = env.OpenDirectory(directory, &root); !opened.ok()) {
     on_error(directory, opened.reason()->text);

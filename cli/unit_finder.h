@@ -57,11 +57,17 @@ std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,
 // Called for each unit a walk finds, as it finds it.
 using UnitFound = std::function<void(const WalkedUnit& unit)>;
 
+// Called with each directory a walk lists, its name as printed, before any
+// of its entries is asked of `exclude`: every entry as listed, and whether
+// it was opened from the directory above it (false for the one walked).
+using FolderListed = std::function<void(const std::string& path,
+                                        const std::vector<DirectoryEntry>& entries, bool below)>;
+
 // FindUnits, handing each unit to `on_unit` as it is found: units and
 // directories that cannot be read reach `on_unit` and `on_error` in the
-// walk's order.
+// walk's order; each directory listed reaches `on_listed`, where given.
 void WalkUnits(Env& env, const std::string& directory, const ExcludeTest& exclude,
                const UnitFound& on_unit, const DirectoryError& on_error,
-               PathStyle style = kNativePathStyle);
+               PathStyle style = kNativePathStyle, const FolderListed& on_listed = nullptr);
 
 }  // namespace quorvel

@@ -120,6 +120,42 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"BelowAGitRoot", kRepoInGit, "/repo/app/sub/Unit1.pas", "/repo/app/sub"}),
     testing::CaseName());
 
+// As a walk tells them: every folder from the top down to the unit's,
+// each with its listing in `env`.
+void ListDownTo(Env& env, ProjectFiles& projects, const std::string& unit) {
+  for (size_t slash = unit.find('/', 1); slash != std::string::npos;
+       slash = unit.find('/', slash + 1)) {
+    const std::string folder = unit.substr(0, slash);
+    std::unique_ptr<Directory> directory;
+    std::vector<DirectoryEntry> entries;
+    if (!env.OpenDirectory(folder, &directory).ok() || !directory->List(&entries).ok()) return;
+    projects.Listed(folder, entries, slash != unit.find('/', 1));
+  }
+}
+
+TEST_P(ProjectFileOfUnit, IsTheSameFromTheFoldersListings) {
+  MemEnv env;
+  for (const char* file : GetParam().files) env.SetFile(file, "");
+  ProjectFiles projects(env);
+  ListDownTo(env, projects, GetParam().unit);
+  EXPECT_EQ(projects.For(GetParam().unit).folder, GetParam().folder);
+}
+
+TEST(ProjectFiles, AskNothingMoreOfAFolderWhoseListingShowsNoProjectFile) {
+  MemEnv env;
+  env.SetFile("/repo/quorvel.toml", "natural = true\n");
+  env.SetFile("/repo/app/Unit1.pas", "");
+  env.SetFile("/repo/lib/Unit1.pas", "");
+  ProjectFiles projects(env);
+  ListDownTo(env, projects, "/repo/app/Unit1.pas");
+  ListDownTo(env, projects, "/repo/lib/Unit1.pas");
+  // Made after the listings: only a look at the folder itself would see them.
+  env.SetFile("/repo/app/quorvel.toml", "natural = false\n");
+  env.SetFile("/repo/lib/.git", "");
+  EXPECT_EQ(projects.For("/repo/app/Unit1.pas").natural, true);
+  EXPECT_EQ(projects.For("/repo/lib/Unit1.pas").natural, true);
+}
+
 TEST(ResolveOptions, CommandLineWinsOverTheProjectFile) {
   SortChoices project;
   project.form_file = true;

@@ -168,6 +168,34 @@ TEST(WalkTest, AsksTheExcludesOfEachEntryTakenInOrder) {
                                              "src/B.pas tree/src/B.pas"}));
 }
 
+// Each directory listed is told, with all its entries and whether it lies
+// below the directory walked, before its entries are asked of the excludes;
+// nothing below an entry refused is listed.
+TEST(WalkTest, TellsEachListingBeforeItsEntriesAreAsked) {
+  MemEnv env;
+  for (const char* unit : {"tree/A.pas", "tree/.git/G.pas", "tree/gen/G.pas", "tree/src/B.pas"}) {
+    env.SetFile(unit, "");
+  }
+  std::vector<std::string> told;
+  WalkUnits(
+      env, "tree",
+      [&](const std::string& below, const std::string&) {
+        told.push_back("asked " + below);
+        return below == "gen";
+      },
+      [](const WalkedUnit&) {}, [](const std::string&, const std::string&) {}, PathStyle::kPosix,
+      [&](const std::string& path, const std::vector<DirectoryEntry>& entries, bool below) {
+        std::set<std::string> names;
+        for (const DirectoryEntry& entry : entries) names.insert(entry.name);
+        std::string line = "listed " + path + (below ? " below:" : " top:");
+        for (const std::string& name : names) line += " " + name;
+        told.push_back(line);
+      });
+  EXPECT_EQ(told, (std::vector<std::string>{"listed tree top: .git A.pas gen src", "asked A.pas",
+                                            "asked gen", "asked src", "listed tree/src below: B.pas",
+                                            "asked src/B.pas"}));
+}
+
 // A directory swapped for a link after its directory was listed, here while
 // the excludes are asked of it, is reported, not entered; the walk goes on.
 TEST(WalkTest, ADirectorySwappedForALinkIsReportedNotEntered) {
