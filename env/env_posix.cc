@@ -132,54 +132,61 @@ EntryKind KindOfMode(mode_t mode) {
   return EntryKind::kOther;
 }
 
-// A directory held by its handle: its entries read by readdir, its
+// A directory held by its handle: its entries read by getdents64 (no
+// DIR, which would ask the handle of its kind and flags again), its
 // subdirectories opened relative to it.
 class PosixDirectory final : public Directory {
  public:
-  explicit PosixDirectory(DIR* dir) : dir_(dir) {}
-  ~PosixDirectory() override { ::closedir(dir_); }
+  explicit PosixDirectory(int fd) : fd_(fd) {}
+  ~PosixDirectory() override { ::close(fd_); }
 
   Status List(std::vector<DirectoryEntry>* entries) override {
     entries->clear();
     // Nothing in a directory one may read but not search can be reached,
     // nor so much as described: it lists nothing.
-    if (::faccessat(::dirfd(dir_), ".", X_OK, AT_EACCESS) != 0 && errno == EACCES) return {};
-    ::rewinddir(dir_);
+    if (::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0 && errno == EACCES) return {};
+    if (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0) return ErrnoStatus(errno);
+    listed_ = true;
+    alignas(dirent64) char buffer[32 * 1024];
     for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir_);
-      if (entry == nullptr) return errno == 0 ? Status() : ErrnoStatus(errno);
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      EntryKind kind;
-      switch (entry->d_type) {
-        case DT_REG:
-          kind = EntryKind::kFile;
-          break;
-        case DT_DIR:
-          kind = EntryKind::kDirectory;
-          break;
-        case DT_LNK:
-          kind = EntryKind::kLink;
-          break;
-        case DT_UNKNOWN: {
-          // The file system tells no kinds: ask the entry itself.
-          struct stat st;
-          if (::fstatat(::dirfd(dir_), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-          kind = KindOfMode(st.st_mode);
-          break;
+      const ssize_t got = Retry([&] { return ::getdents64(fd_, buffer, sizeof buffer); });
+      if (got < 0) return ErrnoStatus(errno);
+      if (got == 0) return {};
+      for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        EntryKind kind;
+        switch (entry->d_type) {
+          case DT_REG:
+            kind = EntryKind::kFile;
+            break;
+          case DT_DIR:
+            kind = EntryKind::kDirectory;
+            break;
+          case DT_LNK:
+            kind = EntryKind::kLink;
+            break;
+          case DT_UNKNOWN: {
+            // The file system tells no kinds: ask the entry itself.
+            struct stat st;
+            if (::fstatat(fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            kind = KindOfMode(st.st_mode);
+            break;
+          }
+          default:
+            kind = EntryKind::kOther;
         }
-        default:
-          kind = EntryKind::kOther;
+        entries->push_back({std::string(name), kind});
       }
-      entries->push_back({std::string(name), kind});
     }
   }
 
   Status NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env) override;
 
   Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
-    return Open(::dirfd(dir_), name, false, directory);
+    return Open(fd_, name, false, directory);
   }
 
   // Sets *directory to the directory `name` in `at`, as OpenDirectoryAt
@@ -188,18 +195,13 @@ class PosixDirectory final : public Directory {
                      std::unique_ptr<Directory>* directory) {
     const int fd = OpenDirectoryAt(at, name, follow);
     if (fd < 0) return OpenStatus(errno, follow);
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      const int error = errno;
-      ::close(fd);
-      return ErrnoStatus(error);
-    }
-    *directory = std::make_unique<PosixDirectory>(dir);
+    *directory = std::make_unique<PosixDirectory>(fd);
     return {};
   }
 
  private:
-  DIR* dir_;
+  int fd_;
+  bool listed_ = false;  // read to its end before: List starts again from the top
 };
 
 // What perm_copy_fd and attr_copy_fd report to, through their context.
@@ -521,7 +523,8 @@ class PosixEnv final : public Env {
   }
 
   // Reads the open file `fd` of `name`, as ReadFile says, or only its first
-  // `limit` bytes; with `writable`, *info says whether it may be written.
+  // `limit` bytes; with `writable` (a hold's), *info says whether it may be
+  // written.
   Status ReadOpen(int fd, const std::string& name, std::string* contents, FileInfo* info,
                   bool writable, size_t limit = SIZE_MAX) {
     const At at = Where(name);
@@ -529,10 +532,15 @@ class PosixEnv final : public Env {
     if (::fstat(fd, &st) != 0) return ErrnoStatus(errno);
     if (S_ISDIR(st.st_mode)) return ErrnoStatus(EISDIR);
     if (!S_ISREG(st.st_mode)) return Status::Failure({0, "Not a regular file"});
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      return ErrnoStatus(errno);
-    }
+    // The open's O_NONBLOCK (for a FIFO) means nothing to most file systems'
+    // regular files: a plain read clears it only if a read says otherwise;
+    // a hold's, which stays open, at once.
+    const auto blocking = [fd] {
+      const int flags = ::fcntl(fd, F_GETFL);
+      return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    };
+    bool nonblocking = !writable;
+    if (writable && !blocking()) return ErrnoStatus(errno);
     *info = Describe(st, at, at.follow, writable);
     // One byte more than fstat said, to see a file that grew; in huge pages
     // where there are, as a large unit would otherwise fault in every 4 KiB.
@@ -544,6 +552,11 @@ class PosixEnv final : public Env {
     while (filled < contents->size()) {
       ssize_t n =
           Retry([&] { return ::read(fd, contents->data() + filled, contents->size() - filled); });
+      if (n < 0 && errno == EAGAIN && nonblocking) {
+        if (!blocking()) return ErrnoStatus(errno);
+        nonblocking = false;
+        continue;
+      }
       if (n < 0) return ErrnoStatus(errno);
       if (n == 0) break;
       filled += static_cast<size_t>(n);
@@ -755,7 +768,7 @@ Env* Env::Default() {
 }
 
 Status PosixDirectory::NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env) {
-  const int fd = ::fcntl(::dirfd(dir_), F_DUPFD_CLOEXEC, 0);
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return ErrnoStatus(errno);
   *env = std::make_unique<PosixEnv>(FolderOf(unit, PathStyle::kPosix), fd);
   return {};
