@@ -1,5 +1,4 @@
-// One sort run: the unit read, its block found and sorted; a writing run's
-// backup begun before the sort and the unit written after it.
+// One sort run: the unit read, its block found and sorted.
 #include "sort/sort_run.h"
 
 #include <exception>
@@ -18,6 +17,7 @@
 #include "order/order_checks.h"
 #include "sort/block_locator.h"
 #include "sort/line_writers.h"
+#include "sort/unit_read.h"
 
 namespace quorvel {
 namespace {
@@ -25,22 +25,6 @@ namespace {
 // Units of this many bytes or more that hold text beyond ASCII open ICU
 // while their block is found (see SortRun::Locate).
 constexpr size_t kOpenIcuAheadBytes = size_t{1} << 20;
-
-// The unit `name` as read through `env`, with what the open file said of
-// itself in *info; with `hold`, read through Env::ReadAndHold, its hold in
-// *hold. Throws CannotOpenFile(name) when it cannot be read, OpenForWriting(name)
-// when the hold finds another program writing it, FileChanged(name) when it
-// grew or shrank while it was read.
-UnitText ReadUnit(Env& env, const std::string& name, FileInfo* info,
-                  std::unique_ptr<FileHold>* hold) {
-  std::string bytes;
-  Status status =
-      hold ? env.ReadAndHold(name, &bytes, info, hold) : env.ReadFile(name, &bytes, info);
-  if (!status.ok() && status.reason()->code == kOpenForWritingCode) throw OpenForWriting(name);
-  if (!status.ok()) throw CannotOpenFile(name, status.reason());
-  if (bytes.size() != info->size) throw FileChanged(name);
-  return UnitText(std::move(bytes));
-}
 
 // A file that appends what is written to it to a string.
 class StringFile final : public WritableFile {
@@ -62,26 +46,28 @@ class StringFile final : public WritableFile {
 }  // namespace
 
 SortRun::SortRun(const std::string& file_name, const SortOptions& options)
-    : SortRun(file_name, options, false) {
-  Sort();
-}
-
-SortRun::SortRun(const std::string& file_name, const SortOptions& options, bool hold)
     : file_name_(ResolvedName(file_name)),
       keep_line_ends_(options.keep_line_ends),
       natural_(options.natural),
       grouping_(options.grouping),
       env_(options.env ? *options.env : *Env::Default()) {
   try {
-    // Held from the read until the unit is replaced, to see another save.
-    unit_ = ReadUnit(env_, file_name_, &unit_info_, hold ? &hold_ : nullptr);
+    FileInfo info;
+    unit_ = UnitText(ReadUnit(env_, file_name_, &info, nullptr));
     Locate(options);
   } catch (const std::bad_alloc&) {
     throw OutOfMemory(file_name_);
   }
+  Sort();
 }
 
 SortRun::SortRun(std::string contents, const std::string& file_name, const SortOptions& options)
+    : SortRun(std::move(contents), file_name, options, Unsorted{}) {
+  Sort();
+}
+
+SortRun::SortRun(std::string contents, const std::string& file_name, const SortOptions& options,
+                 Unsorted)
     : file_name_(ResolvedName(file_name)),
       keep_line_ends_(options.keep_line_ends),
       natural_(options.natural),
@@ -93,7 +79,6 @@ SortRun::SortRun(std::string contents, const std::string& file_name, const SortO
   } catch (const std::bad_alloc&) {
     throw OutOfMemory(file_name_);
   }
-  Sort();
 }
 
 void SortRun::Locate(const SortOptions& options) {
@@ -168,6 +153,10 @@ std::string SortRun::NewText() const {
   }
 }
 
+FileProducer SortRun::WritesAsRead() const { return AsReadWriter(unit_, Ends()); }
+
+FileProducer SortRun::WritesNewText() const { return SortedWriter(unit_, *order_, Ends()); }
+
 bool SortRun::ChangesText() const {
   if (!order_) return false;
   if (ChangesOrder()) return true;
@@ -185,27 +174,6 @@ bool SortRun::ChangesOrder() const {
     if (picks[k] != first + k && lines[picks[k]] != lines[first + k]) return true;
   }
   return false;
-}
-
-WritingRun::WritingRun(const std::string& file_name, const SortOptions& options)
-    : SortRun(file_name, options, true) {
-  try {
-    if (Found()) {
-      writer_ = std::make_unique<UnitWriter>(UnitEnv(), Name(), Unit(), Info(), Hold(), options);
-    }
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemory(Name());
-  }
-  Sort();
-}
-
-bool WritingRun::Write() && {
-  // Taken, so that a run writes once at most, however the write ends.
-  const std::unique_ptr<UnitWriter> writer = std::move(writer_);
-  if (!writer) return false;
-  std::move(*writer).Write(Order());
-  Release();
-  return true;
 }
 
 }  // namespace quorvel

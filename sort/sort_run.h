@@ -16,6 +16,7 @@
 #include "pascal/line_format.h"
 #include "pascal/line_span.h"
 #include "pascal/unit_text.h"
+#include "sort/line_writers.h"
 #include "sort/sort_options.h"
 #include "sort/unit_writer.h"
 
@@ -23,8 +24,8 @@ namespace quorvel {
 
 // One sort run: the unit as read (the line list), and its declaration
 // block with the order of its lines once sorted (the block list), for
-// checks, diffs and standard input; WritingRun writes. Both live as long as
-// the run.
+// checks, diffs and standard input; a WritingRun holds one to write. It
+// lives as long as the run.
 class SortRun {
  public:
   // Reads `file_name` and sorts its block, if it has one. The run and its
@@ -40,8 +41,25 @@ class SortRun {
   // LineTooLongToSort or OutOfMemory as above.
   SortRun(std::string contents, const std::string& file_name, const SortOptions& options);
 
-  // True when the unit has a usable declaration block.
+  // Asks a run to find its block and leave the sort to Sort().
+  struct Unsorted {};
+  // As the constructor above, but the block is only found, for a caller
+  // that begins work of its own before Sort() (WritingRun: the backup).
+  // Throws what it throws but the refusals the sort makes.
+  SortRun(std::string contents, const std::string& file_name, const SortOptions& options, Unsorted);
+
+  // Sorts the block found, if there is one and it is not sorted yet. Throws
+  // BlockRefused, LineTooLongToSort, CannotLoadIcu or OutOfMemory.
+  void Sort();
+
+  // True when a block was found and waits for Sort().
+  bool Found() const { return found_.has_value(); }
+
+  // True when the unit has a usable declaration block, sorted.
   bool HasBlock() const { return order_.has_value(); }
+
+  // The unit's name, as the system resolves it.
+  const std::string& Name() const { return file_name_; }
 
   // The unit's lines as read.
   LineSpan Lines() const { return LineSpan(unit_.lines()); }
@@ -53,6 +71,12 @@ class SortRun {
   // ends (see SortOptions::keep_line_ends), or Source() when there is no
   // block. Throws OutOfMemory.
   std::string NewText() const;
+
+  // What writes the unit's lines as read, ended as Ends() says (its backup),
+  // and, with a block, what writes NewText() (the unit). Each is used while
+  // the run lives.
+  FileProducer WritesAsRead() const;
+  FileProducer WritesNewText() const;
 
   // True when NewText() differs from Source().
   bool ChangesText() const;
@@ -67,24 +91,6 @@ class SortRun {
   // True when sorting moves a line.
   bool ChangesOrder() const;
 
- protected:
-  // The read: with `hold`, the unit is held from its read on (see
-  // Env::ReadAndHold). Then the block is found; Sort() sorts it.
-  SortRun(const std::string& file_name, const SortOptions& options, bool hold);
-  // Sorts the block found, if there is one.
-  void Sort();
-
-  const std::string& Name() const { return file_name_; }
-  Env& UnitEnv() const { return env_; }
-  const UnitText& Unit() const { return unit_; }
-  const FileInfo& Info() const { return unit_info_; }
-  FileHold* Hold() const { return hold_.get(); }
-  // Lets the unit go, once it is replaced.
-  void Release() { hold_.reset(); }
-  // The block found, before Sort().
-  bool Found() const { return found_.has_value(); }
-  const BlockOrder& Order() const { return *order_; }
-
  private:
   // Finds the block of the lines read and refuses what cannot be sorted;
   // opens ICU meanwhile when the sort may need it.
@@ -96,21 +102,26 @@ class SortRun {
   Grouping grouping_;
   Env& env_;
   UnitText unit_;
-  FileInfo unit_info_;                     // the unit as it was read
-  std::unique_ptr<FileHold> hold_;         // on the unit, from its read until it is replaced
   std::optional<DeclarationBlock> found_;  // the block, until it is sorted
   std::optional<BlockOrder> order_;        // the block, sorted
   // ICU's collator being opened ahead of the sort (see Locate).
   std::future<void> icu_opened_;
 };
 
-// A sort run meant to write: the unit is held from its read until it is
-// replaced, and its backup is written beside the sort (see UnitWriter).
-class WritingRun : public SortRun {
+// A sort run meant to write, and the writer of its unit: the unit is held
+// from its read until it is replaced, and its backup is written beside the
+// sort (see StartWrite, UnitWriter).
+class WritingRun {
  public:
-  // Reads, holds and sorts `file_name` as SortRun does, and begins its
-  // backup once the block is found. Throws what SortRun throws.
+  // Reads, holds and sorts `file_name` as SortRun does, beginning its write
+  // once the block is found. Throws what SortRun throws.
   WritingRun(const std::string& file_name, const SortOptions& options);
+
+  // As SortRun's: the run is the unit as read and sorted.
+  bool HasBlock() const { return run_.HasBlock(); }
+  bool ChangesText() const { return run_.ChangesText(); }
+  bool ChangesOrder() const { return run_.ChangesOrder(); }
+  LineSpan Lines() const { return run_.Lines(); }
 
   // Writes the unit as read to its backup, then the sorted unit over the
   // unit (see UnitWriter::Write, which says what it throws), and returns
@@ -119,6 +130,9 @@ class WritingRun : public SortRun {
   bool Write() &&;
 
  private:
+  FileInfo info_;                   // the unit as it was read
+  std::unique_ptr<FileHold> hold_;  // on the unit, from its read until it is replaced
+  SortRun run_;
   std::unique_ptr<UnitWriter> writer_;  // with a block, until it writes
 };
 

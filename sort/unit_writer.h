@@ -1,82 +1,78 @@
 #pragma once
 
-// The write step: a unit's backup, written while its block sorts, then the
-// unit with its block sorted.
+// The write step: begun once a unit's block is found (the refusals, and the
+// backup filled while the block sorts), then the unit with its block sorted.
 
 #include <exception>
 #include <functional>
-#include <future>
+#include <optional>
 #include <string>
 
-#include "env/atomic_file.h"
 #include "env/env.h"
-#include "order/block_order.h"
-#include "pascal/line_format.h"
-#include "pascal/unit_text.h"
+#include "sort/line_writers.h"
 #include "sort/sort_options.h"
+#include "sort/unit_backup.h"
 
 namespace quorvel {
 
-// Writes the unit `name`, read as `unit` (the file `info` describes, held by
-// `hold` if not null, see Env::ReadAndHold), first to its backup
-// (BackupName(name); unless options.backup is off), then with its block
-// sorted over itself. The backup is begun at once, beside the sort, on a
-// thread of its own; it goes in place only by Write(). `unit` and `hold`
-// must outlive this. Used by one thread at a time.
+// What the write of a unit begins with, once its block is found: why it may
+// not go ahead, else (with SortOptions::backup) its backup on its way.
+struct WriteStart {
+  std::exception_ptr refusal;        // thrown by UnitWriter::Write, which then writes nothing
+  std::optional<UnitBackup> backup;  // none with a refusal
+};
+
+// Begins the write of the unit `name`, read as the file `info` describes:
+// judges, once, whether it may be written, and if so makes its backup's
+// temporary file (see UnitBackup) and fills it with what `as_read` writes.
+// The refusal: CannotBackUpOntoItself (with a backup), CannotCreateFile
+// (the unit is read-only to this process, or the backup's file cannot be
+// made), HasOtherHardLinks. Nothing is made when it refuses. Throws nothing
+// of its own.
+WriteStart StartWrite(Env& env, const std::string& name, const FileInfo& info,
+                      const SortOptions& options, FileProducer as_read);
+
+// Writes the unit `name`, read as the file `info` describes and held by
+// `hold` if not null (see Env::ReadAndHold), once its block is sorted: the
+// backup `start` began, then what `sorted` writes over the unit. `hold`, and
+// what the producers write from, must outlive this. Used by one thread at a
+// time.
 class UnitWriter {
  public:
-  // Creates the backup's temporary file here and fills it with the unit as
-  // read on a thread of its own, unless Write() would refuse (then it does
-  // nothing). Throws nothing of its own: a failure waits for Write().
-  UnitWriter(Env& env, const std::string& name, const UnitText& unit, const FileInfo& info,
-             FileHold* hold, const SortOptions& options);
-  // Waits for the backup's thread; a backup not put in place is removed.
-  ~UnitWriter();
+  UnitWriter(Env& env, const std::string& name, const FileInfo& info, FileHold* hold,
+             const SortOptions& options, WriteStart start, FileProducer sorted);
   UnitWriter(const UnitWriter&) = delete;
   UnitWriter& operator=(const UnitWriter&) = delete;
 
   // Puts the backup in place (a link there is replaced), then replaces the
-  // unit (through a link there) with its lines, the block's in `order`,
-  // ended as SortOptions::keep_line_ends says. Both get the unit's
-  // permission bits, ACL and extended attributes and, where allowed, its
-  // owner and group (warnings go to SortOptions::warn). Consumes the writer.
+  // unit (through a link there) with what `sorted` writes. Both get the
+  // unit's permission bits, ACL and extended attributes and, where allowed,
+  // its owner and group (warnings go to SortOptions::warn). Consumes the
+  // writer.
   //
-  // Throws, before writing anything: CannotBackUpOntoItself (with a
-  // backup); CannotCreateFile (the unit is read-only to this process);
-  // HasOtherHardLinks. Then CannotCreateFile or StreamWriteError from a
-  // write, which leaves that write's target as it was; FileChanged when the
-  // unit is no longer the file that was read when it would be replaced,
-  // which leaves the unit as the other program left it and the new backup
-  // holding the text as read (the earlier backup, when the hold showed a
-  // write before the backup went into place); OutOfMemory, which leaves the
-  // unit as it was.
-  void Write(const BlockOrder& order) &&;
+  // Throws, before writing anything, the refusal StartWrite judged. Then
+  // CannotCreateFile or StreamWriteError from a write, which leaves that
+  // write's target as it was; FileChanged when the unit is no longer the
+  // file that was read when it would be replaced, which leaves the unit as
+  // the other program left it and the new backup holding the text as read
+  // (the earlier backup, when the hold showed a write before the backup went
+  // into place); OutOfMemory, which leaves the unit as it was.
+  void Write() &&;
 
  private:
-  // Why Write() must refuse to replace the unit; null when it may go ahead.
-  std::exception_ptr Refusal() const;
-  // How the backup and the unit get the unit's permission bits and owner.
-  AtomicWrite HowToWrite() const;
-  // Creates the backup's temporary file here and fills it on a thread of
-  // its own; a failure to create it is kept for Write().
-  void StartBackup();
   // Write(), but for its out-of-memory report.
-  void WriteBoth(const BlockOrder& order);
+  void WriteBoth();
 
   Env& env_;
   std::string name_;
-  std::string backup_name_;
-  const UnitText& unit_;
   FileInfo info_;
   FileHold* hold_;
-  LineEnds ends_;
-  bool backup_;
   std::function<void(const std::string&)> warn_;
-  std::exception_ptr backup_failure_;  // why the backup could not be begun
-  // The backup being filled on a thread of its own, until Write() puts it in
-  // place or the writer goes and removes it; last, so that it is done before
-  // the rest goes.
-  std::future<FilledFile> backup_filled_;
+  FileProducer sorted_;
+  // The refusal, or the backup being filled until Write() puts it in place
+  // or the writer goes and removes it; last, so that it is done before the
+  // rest goes.
+  WriteStart start_;
 };
 
 }  // namespace quorvel

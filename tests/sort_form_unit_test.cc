@@ -262,6 +262,63 @@ TEST_P(UnwrittenRun, LeavesTheFolderAsItWas) {
 // 0: the backup is written; 1: its write fails.
 INSTANTIATE_TEST_SUITE_P(BackupWrites, UnwrittenRun, ::testing::Values(0, 1));
 
+// A block the sort refuses once the write has begun (its backup filling
+// beside the sort): the sort's refusal is what the user hears, before any
+// of the write's own, and what the write began is gone.
+struct RefusedWhileBegunCase {
+  const char* name;
+  const char* unit;                          // the file's name in the scratch folder
+  void (*prepare)(const std::string& unit);  // what else the folder holds
+};
+
+class RefusedWhileBegun : public SortFormUnitTest,
+                          public ::testing::WithParamInterface<RefusedWhileBegunCase> {};
+
+TEST_P(RefusedWhileBegun, SaysTheSortsRefusalAndLeavesNothing) {
+  const RefusedWhileBegunCase& c = GetParam();
+  const std::string unit = dir_.File(c.unit);
+  const std::string text =
+      "unit Unit1;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n"
+      "    Zed: (zOne, zTwo);\r\n    Alpha: array[zOne..zTwo] of Integer;\r\n  end;\r\n"
+      "implementation\r\nend.\r\n";
+  WriteBytes(unit, text);
+  c.prepare(unit);
+  // Every file of the folder, and what it holds.
+  const auto folder = [&] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : dir_.Names())
+      files.emplace_back(name, ReadBytes(dir_.File(name)));
+    return files;
+  };
+  const auto before = folder();
+  for (bool backup : {true, false}) {
+    SortOptions options;
+    options.backup = backup;
+    EXPECT_EQ(ErrorOf([&] { SortFormUnit(unit, options); }),
+              unit +
+                  ":6: Cannot sort the declaration block: the declaration that starts here uses "
+                  "names that the sort would declare below it");
+    EXPECT_EQ(folder(), before) << "a file was written or left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedWhileBegun,
+    ::testing::Values(
+        RefusedWhileBegunCase{"BesideAnEarlierBackup", "Unit1.pas",
+                              [](const std::string& unit) {
+                                WriteBytes(
+                                    std::filesystem::path(unit).replace_extension(".BAK").string(),
+                                    "an earlier backup\r\n");
+                              }},
+        RefusedWhileBegunCase{"WithOtherHardLinks", "Unit1.pas",
+                              [](const std::string& unit) {
+                                std::filesystem::create_hard_link(
+                                    unit, std::filesystem::path(unit).parent_path() / "Other.pas");
+                              }},
+        RefusedWhileBegunCase{"NamedAsItsOwnBackup", "Form.BAK", [](const std::string&) {}}),
+    testing::CaseName());
+
 TEST(SortRunTest, RefusesALineTooLongToCollate) {
   MemEnv env;
   const std::string long_line = "    X" + std::string(kMaxCollatedLine, 'x') + ": T;";
