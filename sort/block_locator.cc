@@ -150,18 +150,23 @@ std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::stri
     if (flat.refusal) throw *flat.refusal;
     return std::move(flat.block);
   };
+  // Where the two readings come to the same, whichever the compiler's is
+  // gives it; the nested one mostly stops at the block, while the unit's
+  // `end.` is read to the last line.
+  const Reading nested = ReadAs(lines, form, options, true);
+  const bool same_refusal = flat.refusal && nested.refusal &&
+                            flat.refusal->reason() == nested.refusal->reason() &&
+                            flat.refusal->line() == nested.refusal->line();
+  const bool same_block = !flat.refusal && !nested.refusal && flat.block == nested.block;
+  if (same_refusal || same_block) return flat_outcome();
   if (!CommentsMayNest(lines)) return flat_outcome();
-  // The one reading under which the unit's `end.` stands in code, else both.
+  // The one reading under which the unit's `end.` stands in code, else neither.
   const auto [flat_ends, nested_ends] = ReadsToAnEndBothWays(lines);
   if (flat_ends != nested_ends) {
-    return flat_ends ? flat_outcome() : LocateReadingAs(lines, form, options, true);
+    if (flat_ends) return flat_outcome();
+    if (nested.refusal) throw *nested.refusal;
+    return nested.block;
   }
-  const Reading nested = ReadAs(lines, form, options, true);
-  if (flat.refusal && nested.refusal && flat.refusal->reason() == nested.refusal->reason() &&
-      flat.refusal->line() == nested.refusal->line()) {
-    throw *flat.refusal;
-  }
-  if (!flat.refusal && !nested.refusal && flat.block == nested.block) return std::move(flat.block);
   throw UnsortableBlock(Unsortable::kModes, FirstDisagreement(flat, nested));
 }
 
