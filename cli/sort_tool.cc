@@ -30,6 +30,7 @@
 #include "env/error.h"
 #include "env/parallel.h"
 #include "env/path_components.h"
+#include "env/read_buffer.h"
 #include "sort/sort_run.h"
 
 namespace quorvel {
@@ -44,19 +45,45 @@ std::string Reason(int code) { return code == 0 ? "" : std::string(": ") + std::
 // Reads the file `fd` to its end into *contents. False, with errno telling
 // why, when a read fails.
 bool ReadAll(int fd, std::string* contents) {
-  // A regular file's size, taken at once, spares the string growing.
+  // A regular file's size, taken at once, spares the string growing: it is
+  // read straight into the string, with a byte more to meet its end.
   struct stat info {};
+  size_t expected = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    contents->reserve(contents->size() + static_cast<size_t>(info.st_size));
+    expected = contents->size() + static_cast<size_t>(info.st_size);
   }
-  char buffer[1 << 16];
+  size_t used = contents->size();
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0 && errno != EINTR) return false;
-    if (n > 0) contents->append(buffer, static_cast<size_t>(n));
+    const size_t room = expected >= used ? expected - used + 1 : size_t{1} << 16;
+    ResizeForRead(contents, used + room);
+    const ssize_t n = ::read(fd, contents->data() + used, room);
+    if (n > 0) used += static_cast<size_t>(n);
+    if (n == 0 || (n < 0 && errno != EINTR)) {
+      const int error = errno;
+      contents->resize(used);
+      errno = error;
+      return n == 0;
+    }
   }
 }
+
+// A file that writes what is appended to it to a stream, whose state then
+// tells whether it could.
+class StreamFile final : public WritableFile {
+ public:
+  explicit StreamFile(std::ostream& out) : out_(out) {}
+  Status Append(std::string_view data) override {
+    out_.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return {};
+  }
+  Status Sync() override { return {}; }
+  Status Close() override { return {}; }
+  Status SetMode(unsigned) override { return {}; }
+  Status SetOwner(const FileOwner&) override { return {}; }
+
+ private:
+  std::ostream& out_;
+};
 
 // The message for what stopped a unit's run: its text, and the system's
 // reason where there is one.
@@ -277,7 +304,8 @@ class UnitWork {
     if (!ReadAll(in, &contents)) throw Error("Cannot read standard input" + Reason(errno));
     SortRun run(std::move(contents), name, options);
     if (tool_.check || tool_.diff) return CheckOrDiff(run, name, out);
-    out << run.NewText();
+    StreamFile file(out);
+    (void)run.WriteNewText(file);
     if (!run.HasBlock()) return Outcome::kNoBlock;
     if (run.ChangesOrder()) return Outcome::kChanged;
     return run.ChangesText() ? Outcome::kRewritten : Outcome::kUnchanged;

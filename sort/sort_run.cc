@@ -157,6 +157,15 @@ FileProducer SortRun::WritesAsRead() const { return AsReadWriter(unit_, Ends());
 
 FileProducer SortRun::WritesNewText() const { return SortedWriter(unit_, *order_, Ends()); }
 
+Status SortRun::WriteNewText(WritableFile& file) const {
+  try {
+    if (!order_) return Source().empty() ? Status() : file.Append(Source());
+    return WritesNewText()(file);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory(file_name_);
+  }
+}
+
 bool SortRun::ChangesText() const {
   if (!order_) return false;
   if (ChangesOrder()) return true;

@@ -78,6 +78,11 @@ class SortRun {
   FileProducer WritesAsRead() const;
   FileProducer WritesNewText() const;
 
+  // Appends NewText() to `file` without making it whole first: Source() as
+  // it lies when there is no block. The first failure of `file`, if any.
+  // Throws OutOfMemory.
+  Status WriteNewText(WritableFile& file) const;
+
   // True when NewText() differs from Source().
   bool ChangesText() const;
 
