@@ -149,7 +149,8 @@ void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
   const auto run_here = [&] {
     for (std::size_t k = 0; k < count; ++k) work(k);
   };
-  if (std::min(count, Workers()) <= 1 || in_parallel_work) return run_here();
+  // One call, or none, asks nothing of the pool, nor how many CPUs there are.
+  if (count <= 1 || Workers() <= 1 || in_parallel_work) return run_here();
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex failure_mutex;

@@ -69,7 +69,10 @@ FileProducer LinesWriter(std::initializer_list<LineSpan> parts, LineEnds ends,
       }
       return Status();
     };
-    const size_t round = std::min(std::max<size_t>(1, parallel::Workers()), pieces.size());
+    // Too few lines for the pool: one buffer, filled again for each piece.
+    const size_t round = lines < parallel::kParallelItems
+                             ? std::min<size_t>(1, pieces.size())
+                             : std::min(std::max<size_t>(1, parallel::Workers()), pieces.size());
     std::vector<std::string> buffers(round);
     std::vector<char> gathered(round);  // not vector<bool>: written from several threads
     // Each round gathers on several threads when the text is long, though a
