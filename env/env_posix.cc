@@ -1,7 +1,4 @@
 // The Env of POSIX systems.
-#include <acl/libacl.h>
-#include <attr/error_context.h>
-#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -21,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "env/acl_library_posix.h"
 #include "env/env.h"
 #include "env/folder_turn_posix.h"
 #include "env/interrupt_cleanup_posix.h"
@@ -229,7 +227,7 @@ struct AttributeCopy {
 extern "C" int CopyAttribute(const char* name, error_context* context) {
   AttributeCopy& copy = AttributeCopy::Of(context);
   if (std::strncmp(name, "system.posix_acl_", 17) == 0) return 0;
-  if (!::attr_copy_check_permissions(name, context)) return 0;
+  if (!Acl()->attr_copy_check_permissions(name, context)) return 0;
   if (::geteuid() != 0 && std::strncmp(name, "security.", 9) == 0) {
     copy.unkept.push_back(std::string("the extended attribute ") + name);
     return 0;
@@ -240,10 +238,10 @@ extern "C" int CopyAttribute(const char* name, error_context* context) {
 
 // The ACL of the open file `fd`, or one made from its permission bits; null
 // when neither can be had. Free with acl_free.
-acl_t AclOf(int fd) {
-  acl_t acl = ::acl_get_fd(fd);
+acl_t AclOf(const AclLibrary& lib, int fd) {
+  acl_t acl = lib.acl_get_fd(fd);
   struct stat st;
-  if (acl == nullptr && ::fstat(fd, &st) == 0) acl = ::acl_from_mode(st.st_mode);
+  if (acl == nullptr && ::fstat(fd, &st) == 0) acl = lib.acl_from_mode(st.st_mode);
   return acl;
 }
 
@@ -256,14 +254,14 @@ struct Grants {
   std::map<id_t, unsigned> users;   // named users
   std::map<id_t, unsigned> groups;  // named groups
 
-  explicit Grants(acl_t acl) {
+  Grants(const AclLibrary& lib, acl_t acl) {
     unsigned mask = 7;
     acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1;
+    for (int which = ACL_FIRST_ENTRY; lib.acl_get_entry(acl, which, &entry) == 1;
          which = ACL_NEXT_ENTRY) {
       acl_tag_t tag;
-      if (::acl_get_tag_type(entry, &tag) != 0) continue;
-      const unsigned bits = Bits(entry);
+      if (lib.acl_get_tag_type(entry, &tag) != 0) continue;
+      const unsigned bits = Bits(lib, entry);
       switch (tag) {
         case ACL_USER_OBJ:
           owner = bits;
@@ -279,9 +277,9 @@ struct Grants {
           break;
         case ACL_USER:
         case ACL_GROUP:
-          if (void* id = ::acl_get_qualifier(entry)) {
+          if (void* id = lib.acl_get_qualifier(entry)) {
             (tag == ACL_USER ? users : groups)[*static_cast<id_t*>(id)] = bits;
-            ::acl_free(id);
+            lib.acl_free(id);
           }
           break;
         default:
@@ -301,12 +299,12 @@ struct Grants {
     return least;
   }
 
-  static unsigned Bits(acl_entry_t entry) {
+  static unsigned Bits(const AclLibrary& lib, acl_entry_t entry) {
     acl_permset_t set;
-    if (::acl_get_permset(entry, &set) != 0) return 7;
-    return (::acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) |
-           (::acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
-           (::acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
+    if (lib.acl_get_permset(entry, &set) != 0) return 7;
+    return (lib.acl_get_perm(set, ACL_READ) == 1 ? 4u : 0u) |
+           (lib.acl_get_perm(set, ACL_WRITE) == 1 ? 2u : 0u) |
+           (lib.acl_get_perm(set, ACL_EXECUTE) == 1 ? 1u : 0u);
   }
 };
 
@@ -380,27 +378,32 @@ class PosixWritableFile final : public WritableFile {
 
   std::vector<std::string> KeepAttributesOf(const std::string& source) override {
     Descriptor from(open_source_(source));
-    if (from.get() < 0) return {"the access control list and extended attributes"};
+    const AclLibrary* const lib = Acl();
+    if (from.get() < 0 || lib == nullptr) {
+      return {"the access control list and extended attributes"};
+    }
     AttributeCopy copy;
     copy.unkept_what = "the access control list";
-    if (::perm_copy_fd(source.c_str(), from.get(), "", fd_, &copy.context) != 0 &&
+    if (lib->perm_copy_fd(source.c_str(), from.get(), "", fd_, &copy.context) != 0 &&
         copy.unkept.empty()) {
       copy.unkept.push_back(copy.unkept_what);
     }
     copy.unkept_what.clear();
-    (void)::attr_copy_fd(source.c_str(), from.get(), "", fd_, CopyAttribute, &copy.context);
+    (void)lib->attr_copy_fd(source.c_str(), from.get(), "", fd_, CopyAttribute, &copy.context);
     return copy.unkept;
   }
 
   bool GrantsMoreThan(const std::string& source) override {
     Descriptor from(open_source_(source));
-    if (from.get() < 0) return true;
-    acl_t was = AclOf(from.get());
-    acl_t now = AclOf(fd_);
-    const bool wider = was == nullptr || now == nullptr ||
-                       (::acl_cmp(now, was) != 0 && Widens(Grants(now), Grants(was)));
-    if (was) ::acl_free(was);
-    if (now) ::acl_free(now);
+    const AclLibrary* const lib = Acl();
+    if (from.get() < 0 || lib == nullptr) return true;
+    acl_t was = AclOf(*lib, from.get());
+    acl_t now = AclOf(*lib, fd_);
+    const bool wider =
+        was == nullptr || now == nullptr ||
+        (lib->acl_cmp(now, was) != 0 && Widens(Grants(*lib, now), Grants(*lib, was)));
+    if (was) lib->acl_free(was);
+    if (now) lib->acl_free(now);
     return wider;
   }
 
