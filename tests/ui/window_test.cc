@@ -42,6 +42,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "generated/version.h"
 #include "tests/support/units.h"
@@ -291,7 +292,12 @@ class WindowTest : public QObject {
     application_.reset();
     frmMain = nullptr;
     QDir::setCurrent(start_folder_);
+    // Qt names a file by a QString, so QTemporaryDir cannot remove a name
+    // that is not UTF-8 (nameThatIsNoUtf8IsSorted makes some): by its bytes.
+    std::error_code failed;
+    std::filesystem::remove_all(QFile::encodeName(folder_->path()).toStdString(), failed);
     folder_.reset();
+    QVERIFY2(!failed, failed.message().c_str());
   }
 
   void programStartMakesTheMainForm() {
