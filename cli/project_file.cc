@@ -9,6 +9,7 @@
 #include "cli/option_table.h"
 #include "env/error.h"
 #include "env/path_components.h"
+#include "env/utf8_path.h"
 #include "pascal/ascii_text.h"
 
 namespace quorvel {
@@ -40,25 +41,15 @@ std::vector<std::string> ReadNames(const toml::node& node, const std::string& na
   return names;
 }
 
-// A path from and back to UTF-8: on Windows a narrow path is in the ANSI
-// code page, which need not hold the name.
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
 std::filesystem::path Folder(const std::string& file) {
-  return std::filesystem::absolute(PathOf(file)).lexically_normal().parent_path();
+  return std::filesystem::absolute(PathFromUtf8(file)).lexically_normal().parent_path();
 }
 
 // The project file in `folder`, described, or nothing when it has none. A
 // symbolic link by that name is there, and described as the link.
 std::optional<std::pair<std::string, FileInfo>> ProjectFileIn(Env& env,
                                                               const std::filesystem::path& folder) {
-  std::string candidate = Utf8Of(folder / kProjectFileName);
+  std::string candidate = Utf8FromPath(folder / kProjectFileName);
   if (std::optional<FileInfo> info = env.Stat(candidate, Links::kNoFollow);
       info && (info->regular || info->symlink)) {
     return std::pair{candidate, *info};
@@ -71,7 +62,7 @@ std::optional<std::pair<std::string, FileInfo>> ProjectFileIn(Env& env,
 bool SearchEndsAt(Env& env, const std::filesystem::path& folder) {
   if (folder == folder.parent_path()) return true;
   for (std::string_view marker : kProjectRootMarkers) {
-    if (env.Stat(Utf8Of(folder / marker), Links::kNoFollow)) return true;
+    if (env.Stat(Utf8FromPath(folder / marker), Links::kNoFollow)) return true;
   }
   return false;
 }
@@ -141,7 +132,7 @@ SortChoices ProjectFiles::For(const std::string& file) {
 }
 
 const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& folder) {
-  const std::string key = Utf8Of(folder);
+  const std::string key = Utf8FromPath(folder);
   if (auto it = by_folder_.find(key); it != by_folder_.end()) return it->second;
   Entry entry;
   const auto listed = listings_.find(key);
@@ -172,29 +163,31 @@ const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& 
 
 std::filesystem::path ProjectFiles::RealFolder(const std::filesystem::path& folder) {
   if (folder == folder.parent_path() || !folder.has_filename()) return folder;
-  const std::string key = Utf8Of(folder);
+  const std::string key = Utf8FromPath(folder);
   if (auto it = real_folders_.find(key); it != real_folders_.end()) return it->second;
   std::filesystem::path real = RealFolder(folder.parent_path()) / folder.filename();
-  const std::string name = Utf8Of(real);
+  const std::string name = Utf8FromPath(real);
   if (std::optional<FileInfo> info = env_.Stat(name, Links::kNoFollow); info && info->symlink) {
     // Every link on the way followed, as the folders above are already.
-    real = PathOf(env_.ResolveLinks(name)).lexically_normal();
+    real = PathFromUtf8(env_.ResolveLinks(name)).lexically_normal();
   }
   return real_folders_.emplace(key, real).first->second;
 }
 
 std::string ProjectFiles::RealName(const std::string& file) {
-  const std::filesystem::path path = std::filesystem::absolute(PathOf(file)).lexically_normal();
-  if (!path.has_filename()) return Utf8Of(RealFolder(path));
-  return Utf8Of(RealFolder(path.parent_path()) / path.filename());
+  const std::filesystem::path path =
+      std::filesystem::absolute(PathFromUtf8(file)).lexically_normal();
+  if (!path.has_filename()) return Utf8FromPath(RealFolder(path));
+  return Utf8FromPath(RealFolder(path.parent_path()) / path.filename());
 }
 
 void ProjectFiles::Listed(const std::string& folder, const std::vector<DirectoryEntry>& entries,
                           bool not_a_link) {
   // The folder as For finds it from a file in it.
-  const std::filesystem::path named = Folder(Utf8Of(PathOf(folder) / "_"));
+  const std::filesystem::path named = Folder(Utf8FromPath(PathFromUtf8(folder) / "_"));
   if (not_a_link && named.has_filename() && named != named.parent_path()) {
-    real_folders_.try_emplace(Utf8Of(named), RealFolder(named.parent_path()) / named.filename());
+    real_folders_.try_emplace(Utf8FromPath(named),
+                              RealFolder(named.parent_path()) / named.filename());
   }
   // A name that may be one looked for, on a file system that ignores case
   // or folds other letters to ASCII ones, is asked after as before.
@@ -208,7 +201,7 @@ void ProjectFiles::Listed(const std::string& folder, const std::vector<Directory
       listing.marker = listing.marker || may_be(entry.name, marker);
     }
   }
-  listings_.insert_or_assign(Utf8Of(RealFolder(named)), listing);
+  listings_.insert_or_assign(Utf8FromPath(RealFolder(named)), listing);
 }
 
 bool ProjectFiles::Trusted(const std::string& name, const FileInfo& info) {

@@ -27,10 +27,12 @@
 #include "cli/unified_diff.h"
 #include "cli/unit_finder.h"
 #include "cli/work_queue.h"
+#include "env/descriptor.h"
 #include "env/error.h"
 #include "env/parallel.h"
 #include "env/path_components.h"
 #include "env/read_buffer.h"
+#include "env/utf8_path.h"
 #include "sort/sort_run.h"
 
 namespace quorvel {
@@ -56,9 +58,9 @@ bool ReadAll(int fd, std::string* contents) {
   for (;;) {
     const size_t room = expected >= used ? expected - used + 1 : size_t{1} << 16;
     ResizeForRead(contents, used + room);
-    const ssize_t n = ::read(fd, contents->data() + used, room);
+    const auto n = RetryInterrupted([&] { return ::read(fd, contents->data() + used, room); });
     if (n > 0) used += static_cast<size_t>(n);
-    if (n == 0 || (n < 0 && errno != EINTR)) {
+    if (n <= 0) {
       const int error = errno;
       contents->resize(used);
       errno = error;
@@ -218,16 +220,6 @@ struct Turn {
     outcome = Outcome::kFailed;
   }
 };
-
-// A path from and back to UTF-8 (on Windows a narrow path is in the ANSI
-// code page).
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.generic_u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
 
 // `path` without the "./" a walk of "." puts before it.
 std::string WithoutDotSlash(std::string path) {
@@ -502,9 +494,10 @@ class SortTool {
     if (project.excludes.empty()) return false;
     // Relative to the project file's folder as its search found it: through
     // the links in the entry's folder.
-    const std::string relative = Utf8Of(PathOf(projects_.RealName(path))
-                                            .lexically_normal()
-                                            .lexically_relative(PathOf(project.folder)));
+    const std::string relative =
+        GenericUtf8FromPath(PathFromUtf8(projects_.RealName(path))
+                                .lexically_normal()
+                                .lexically_relative(PathFromUtf8(project.folder)));
     return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& glob) {
       return GlobMatches(glob, name) || GlobMatches(glob, relative);
     });
@@ -793,7 +786,7 @@ class SortTool {
   ProjectFiles projects_;
   BackupLedger ledger_;
   const UnitWork work_;
-  const size_t at_once_;                // units taken at once
+  const size_t at_once_;  // units taken at once
   // The units waiting for their turn, or to print what they found: the
   // first `passed_` passed by PassTurns. Their places stay put as units
   // are added, for the pool's threads running them.

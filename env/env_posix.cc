@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "env/acl_library_posix.h"
+#include "env/descriptor.h"
 #include "env/env.h"
 #include "env/folder_turn_posix.h"
 #include "env/interrupt_cleanup_posix.h"
@@ -38,31 +39,6 @@ Status ErrnoStatus(int error) {
 
 // ErrnoStatus(errno) when `succeeded` is false, success otherwise.
 Status Check(bool succeeded) { return succeeded ? Status() : ErrnoStatus(errno); }
-
-// Retries a system call that a signal interrupted.
-template <typename Call>
-auto Retry(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Where a name is opened: relative to the folder `dir` (or AT_FDCWD) as
 // `name`, and whether a link there is followed.
@@ -106,7 +82,7 @@ FileInfo Describe(const struct stat& st, const At& at, bool follow, bool writabl
 // `follow` false never through a link. -1 with errno on failure, ELOOP for a
 // link.
 int OpenDirectoryAt(int dir, const std::string& name, bool follow) {
-  const int fd = Retry([&] {
+  const int fd = RetryInterrupted([&] {
     return ::openat(dir, name.c_str(),
                     O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   });
@@ -136,7 +112,7 @@ EntryKind KindOfMode(mode_t mode) {
 class PosixDirectory final : public Directory {
  public:
   explicit PosixDirectory(int fd) : fd_(fd) {}
-  ~PosixDirectory() override { ::close(fd_); }
+  ~PosixDirectory() override { CloseDescriptor(fd_); }
 
   Status List(std::vector<DirectoryEntry>* entries) override {
     entries->clear();
@@ -147,7 +123,8 @@ class PosixDirectory final : public Directory {
     listed_ = true;
     alignas(dirent64) char buffer[32 * 1024];
     for (;;) {
-      const ssize_t got = Retry([&] { return ::getdents64(fd_, buffer, sizeof buffer); });
+      const ssize_t got =
+          RetryInterrupted([&] { return ::getdents64(fd_, buffer, sizeof buffer); });
       if (got < 0) return ErrnoStatus(errno);
       if (got == 0) return {};
       for (ssize_t at = 0; at < got;) {
@@ -339,13 +316,11 @@ class PosixWritableFile final : public WritableFile {
  public:
   PosixWritableFile(int fd, SourceOpener open_source)
       : fd_(fd), open_source_(std::move(open_source)) {}
-  ~PosixWritableFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~PosixWritableFile() override { CloseDescriptor(fd_); }
 
   Status Append(std::string_view data) override {
     while (!data.empty()) {
-      ssize_t n = Retry([&] { return ::write(fd_, data.data(), data.size()); });
+      ssize_t n = RetryInterrupted([&] { return ::write(fd_, data.data(), data.size()); });
       if (n < 0) return ErrnoStatus(errno);
       if (n == 0) return ErrnoStatus(EIO);
       data.remove_prefix(static_cast<size_t>(n));
@@ -354,12 +329,13 @@ class PosixWritableFile final : public WritableFile {
   }
 
   Status Sync() override {
-    return Check(Retry([&] { return ::fsync(fd_); }) == 0);
+    return Check(RetryInterrupted([&] { return ::fsync(fd_); }) == 0);
   }
 
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
+    // Closed here, not by CloseDescriptor: its failure is a failed write.
     return Check(::close(fd) == 0);
   }
 
@@ -419,7 +395,7 @@ class PosixFileHold final : public FileHold {
   PosixFileHold(int fd, bool leased, int turn) : fd_(fd), leased_(leased), turn_(turn) {}
   ~PosixFileHold() override {
     Release();
-    if (turn_ >= 0) ::close(turn_);
+    CloseDescriptor(turn_);
   }
 
   bool Intact() override {
@@ -431,7 +407,7 @@ class PosixFileHold final : public FileHold {
     if (fd_ < 0) return;
     (void)Intact();
     if (leased_) ReleaseReadLease(fd_);
-    ::close(fd_);
+    CloseDescriptor(fd_);
     fd_ = -1;
   }
 
@@ -454,9 +430,7 @@ class PosixEnv final : public Env {
   PosixEnv() = default;
   // Names in `folder` go through `folder_fd`, which this then owns.
   PosixEnv(std::string folder, int folder_fd) : folder_(std::move(folder)), folder_fd_(folder_fd) {}
-  ~PosixEnv() override {
-    if (folder_fd_ >= 0) ::close(folder_fd_);
-  }
+  ~PosixEnv() override { CloseDescriptor(folder_fd_); }
   PosixEnv(const PosixEnv&) = delete;
   PosixEnv& operator=(const PosixEnv&) = delete;
 
@@ -486,7 +460,7 @@ class PosixEnv final : public Env {
     const int fd = OpenToRead(name);
     if (fd < 0) {
       const int error = errno;
-      if (turn >= 0) ::close(turn);
+      CloseDescriptor(turn);
       return OpenStatus(error, at.follow);
     }
     // The lease before the read: a write after it breaks the lease.
@@ -504,8 +478,8 @@ class PosixEnv final : public Env {
         ::usleep(1000);
       }
       if (written) {
-        ::close(fd);
-        if (turn >= 0) ::close(turn);
+        CloseDescriptor(fd);
+        CloseDescriptor(turn);
         return Status::Failure({kOpenForWritingCode, "Open for writing in another program"});
       }
     }
@@ -519,7 +493,7 @@ class PosixEnv final : public Env {
   // not wait for a writer. -1 with errno on failure.
   int OpenToRead(const std::string& name) const {
     const At at = Where(name);
-    return Retry([&] {
+    return RetryInterrupted([&] {
       return ::openat(at.dir, at.name.c_str(),
                       O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.follow ? 0 : O_NOFOLLOW));
     });
@@ -553,8 +527,8 @@ class PosixEnv final : public Env {
     ResizeForRead(contents, size);
     size_t filled = 0;
     while (filled < contents->size()) {
-      ssize_t n =
-          Retry([&] { return ::read(fd, contents->data() + filled, contents->size() - filled); });
+      ssize_t n = RetryInterrupted(
+          [&] { return ::read(fd, contents->data() + filled, contents->size() - filled); });
       if (n < 0 && errno == EAGAIN && nonblocking) {
         if (!blocking()) return ErrnoStatus(errno);
         nonblocking = false;
@@ -575,7 +549,7 @@ class PosixEnv final : public Env {
     pattern += prefix;
     // A file made in an append-only folder could never go again.
     {
-      Descriptor opened(InFolder(dir) ? -1 : Retry([&] {
+      Descriptor opened(InFolder(dir) ? -1 : RetryInterrupted([&] {
         return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       }));
       const int folder = InFolder(dir) ? folder_fd_ : opened.get();
@@ -595,7 +569,7 @@ class PosixEnv final : public Env {
       for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         std::string name = prefix;
         for (int k = 0; k < 6; ++k) name += kLetters[letter(random)];
-        fd = Retry([&] {
+        fd = RetryInterrupted([&] {
           return ::openat(folder_fd_, name.c_str(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         });
@@ -739,7 +713,7 @@ class PosixEnv final : public Env {
     const int fd = held ? folder_fd_ : opened.get();
     if (fd < 0) return ErrnoStatus(errno);
     // EINVAL: the file system cannot sync a directory, and needs no sync for it.
-    if (Retry([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
+    if (RetryInterrupted([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
       return ErrnoStatus(errno);
     }
     return {};
@@ -779,7 +753,7 @@ Status PosixDirectory::NewUnitEnv(const std::string& unit, std::unique_ptr<Env>*
 
 Status NewWalkedUnitEnv(const std::string& root, const std::string& below, const std::string& unit,
                         std::unique_ptr<Env>* env) {
-  int fd = Retry([&] {
+  int fd = RetryInterrupted([&] {
     return ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   });
   if (fd < 0) return ErrnoStatus(errno);
@@ -791,7 +765,7 @@ Status NewWalkedUnitEnv(const std::string& root, const std::string& below, const
     if (folder.empty()) continue;
     const int next = OpenDirectoryAt(fd, folder, false);
     const int error = errno;
-    ::close(fd);
+    CloseDescriptor(fd);
     if (next < 0) return OpenStatus(error, false);
     fd = next;
   }

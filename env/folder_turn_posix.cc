@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "env/descriptor.h"
+
 namespace quorvel {
 namespace {
 
@@ -23,10 +25,8 @@ long NowMs() {
 }  // namespace
 
 int TakeFolderTurn(int at, const char* folder) {
-  int fd;
-  do {
-    fd = ::openat(at, *folder ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryInterrupted(
+      [&] { return ::openat(at, *folder ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return -1;
   // Polled rather than waited for, so that a holder that never lets go
   // delays the run by the limit only; the pause grows from 0.1 ms to 10 ms.
@@ -36,7 +36,7 @@ int TakeFolderTurn(int at, const char* folder) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || NowMs() > deadline) break;
     ::usleep(static_cast<useconds_t>(pause_us));
   }
-  ::close(fd);
+  CloseDescriptor(fd);
   return -1;
 }
 

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "env/descriptor.h"
+
 namespace quorvel {
 namespace {
 
@@ -263,7 +265,7 @@ void RegisterTempFile(const std::string& path, int dir_fd, const std::string& na
     }
   }
   // More files at once than slots: that one is not guarded.
-  if (entry->dir != AT_FDCWD) ::close(entry->dir);
+  CloseDescriptor(entry->dir);  // none for AT_FDCWD
   delete entry;
 }
 
@@ -274,7 +276,7 @@ void UnregisterTempFile(const std::string& path) {
         slot.compare_exchange_strong(current, nullptr)) {
       // A handler on another thread may have read the entry just before.
       while (handlers_running.load() != 0) std::this_thread::yield();
-      if (current->dir != AT_FDCWD) ::close(current->dir);
+      CloseDescriptor(current->dir);
       delete current;
       LetGo();
       return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "env/atomic_file.h"
+#include "env/descriptor.h"
 
 namespace quorvel {
 namespace {
@@ -54,14 +55,6 @@ int Swap(NameAt a, NameAt b) { return ::renameat2(a.dir, a.name, b.dir, b.name, 
 // Exchanges back at most this often while other replaces keep coming.
 constexpr int kRoundsBack = 64;
 
-// Closes a descriptor when it goes.
-struct Closer {
-  int fd = -1;
-  ~Closer() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Six random letters, as mkostemp would choose.
 std::string RandomLetters() {
   static constexpr char kLetters[] =
@@ -79,13 +72,13 @@ std::string RandomLetters() {
 int CopyAll(int in, int out) {
   std::vector<char> buffer(1 << 20);
   for (off_t at = 0;;) {
-    ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        RetryInterrupted([&] { return ::pread(in, buffer.data(), buffer.size(), at); });
     if (n < 0) return errno;
     if (n == 0) return 0;
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
+      const ssize_t w = RetryInterrupted(
+          [&] { return ::write(out, buffer.data() + done, static_cast<size_t>(n - done)); });
       if (w <= 0) return w < 0 ? errno : EIO;
       done += w;
     }
@@ -138,40 +131,40 @@ int RewriteInPlace(NameAt from, NameAt to, const FileInfo* expected, bool* chang
   *changed = false;
   kept->clear();
   // Read and write: the text as read is copied from the file itself.
-  Closer out{::openat(to.dir, to.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  if (out.fd < 0) return errno;
+  Descriptor out(::openat(to.dir, to.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (out.get() < 0) return errno;
   struct stat st;
-  if (::fstat(out.fd, &st) != 0) return errno;
+  if (::fstat(out.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EPERM;
   const Version read{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_nlink};
   if (expected && !IsExpected(read, *expected)) {
     *changed = true;
     return 0;
   }
-  Closer in{::openat(from.dir, from.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (in.fd < 0) return errno;
+  Descriptor in(::openat(from.dir, from.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.get() < 0) return errno;
 
   // The copy of `to` as read, durable before `to` is touched.
   const std::string_view path = to.name;
   const std::string folder(path.substr(0, path.rfind('/') + 1));
   std::string copy_name;
-  Closer copy{-1};
-  for (int attempt = 0; attempt < 100 && copy.fd < 0; ++attempt) {
+  Descriptor copy;
+  for (int attempt = 0; attempt < 100 && copy.get() < 0; ++attempt) {
     copy_name = folder + std::string(kTempFilePrefix) + RandomLetters();
-    copy.fd = ::openat(to.dir, copy_name.c_str(),
-                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (copy.fd < 0 && errno != EEXIST) break;
+    copy.reset(::openat(to.dir, copy_name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (copy.get() < 0 && errno != EEXIST) break;
   }
-  if (copy.fd < 0) return errno;
+  if (copy.get() < 0) return errno;
   auto drop_copy = [&] { (void)::unlinkat(to.dir, copy_name.c_str(), 0); };
-  int error = CopyAll(out.fd, copy.fd);
-  if (error == 0 && ::fsync(copy.fd) != 0) error = errno;
+  int error = CopyAll(out.get(), copy.get());
+  if (error == 0 && ::fsync(copy.get()) != 0) error = errno;
   if (error == 0) {
-    Closer dir{::openat(to.dir, folder.empty() ? "." : folder.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0 || (::fsync(dir.fd) != 0 && errno != EINVAL)) error = errno;
+    Descriptor dir(::openat(to.dir, folder.empty() ? "." : folder.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || (::fsync(dir.get()) != 0 && errno != EINVAL)) error = errno;
   }
-  if (error == 0 && ::fstat(out.fd, &st) != 0) error = errno;
+  if (error == 0 && ::fstat(out.get(), &st) != 0) error = errno;
   if (error != 0) {
     drop_copy();
     return error;
@@ -183,13 +176,13 @@ int RewriteInPlace(NameAt from, NameAt to, const FileInfo* expected, bool* chang
     return 0;
   }
 
-  if (::ftruncate(out.fd, 0) != 0) {
+  if (::ftruncate(out.get(), 0) != 0) {
     error = errno;
     drop_copy();
     return error;
   }
-  error = WriteOver(in.fd, out.fd);
-  if (error != 0 && (::ftruncate(out.fd, 0) != 0 || WriteOver(copy.fd, out.fd) != 0)) {
+  error = WriteOver(in.get(), out.get());
+  if (error != 0 && (::ftruncate(out.get(), 0) != 0 || WriteOver(copy.get(), out.get()) != 0)) {
     *kept = copy_name;
     return error;
   }

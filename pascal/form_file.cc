@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 
+#include "env/utf8_path.h"
 #include "pascal/ascii_text.h"
 #include "pascal/pascal_reader.h"
 
@@ -155,26 +156,21 @@ std::optional<std::string> BinaryFormClass(std::string_view data) {
 std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
                                        const std::vector<DirectoryEntry>* entries) {
   std::vector<std::string> found;
-  // From and back to UTF-8: on Windows a narrow path is in the ANSI code page.
-  const std::filesystem::path base(std::u8string(unit.begin(), unit.end()));
-  const auto utf8 = [](const std::filesystem::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-  };
+  const std::filesystem::path base = PathFromUtf8(unit);
   for (std::string_view extension : kFormExtensions) {
     const std::vector<std::string> variants = CaseVariants(extension);
     if (entries != nullptr) {
       // The entries named as the lower-case spelling is, but for case.
       const std::filesystem::path lower =
           std::filesystem::path(base).replace_extension(variants[0]);
-      const std::string leaf = utf8(lower.filename());
+      const std::string leaf = Utf8FromPath(lower.filename());
       const auto [first, last] = std::equal_range(
           entries->begin(), entries->end(), DirectoryEntry{leaf, EntryKind::kOther},
           [](const DirectoryEntry& a, const DirectoryEntry& b) {
             return FoldedLess(a.name, b.name);
           });
       if (first == last) continue;
-      const std::string name = utf8(lower);
+      const std::string name = Utf8FromPath(lower);
       const auto exact = std::find_if(first, last, [&](const auto& e) { return e.name == leaf; });
       if (exact != last && exact->kind != EntryKind::kLink && name != unit) {
         found.push_back(name);
@@ -182,7 +178,7 @@ std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
       }
     }
     for (const std::string& variant : variants) {
-      const std::string name = utf8(std::filesystem::path(base).replace_extension(variant));
+      const std::string name = Utf8FromPath(std::filesystem::path(base).replace_extension(variant));
       if (name == unit) continue;
       if (env.Stat(name, Links::kFollow)) {
         found.push_back(name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "env/env.h"
+#include "env/utf8_path.h"
 #include "tests/support/directories.h"
 #include "tests/support/scratch_dir.h"
 
@@ -21,11 +22,10 @@ namespace {
 using testing::DirectoryTest;
 using testing::Listed;
 using testing::ScratchDir;
-using testing::Utf8Path;
 using testing::WriteBytes;
 
 TEST_F(DirectoryTest, ListsFilesAndDirectoriesByTheirUtf8Names) {
-  std::filesystem::create_directories(Utf8Path(dir_.File("tree/sub")));
+  std::filesystem::create_directories(PathFromUtf8(dir_.File("tree/sub")));
   WriteBytes(dir_.File("tree/U.pas"), "");
   WriteBytes(dir_.File("tree/\xc3\x9c ber.pas"), "");
   std::unique_ptr<Directory> tree = Open("tree");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "env/utf8_path.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/units.h"
@@ -36,7 +37,7 @@ TEST(QuorvelSortWindowsTest, TakesNamesInAnyScriptAndPrintsThemAsUtf8) {
 TEST(QuorvelSortWindowsTest, FindsFormAndProjectFilesInAFolderOfAnyScript) {
   testing::ScratchDir dir;
   const std::string folder = dir.File("\u0424\u043e\u0440\u043c\u044b");
-  std::filesystem::create_directory(testing::Utf8Path(folder));
+  std::filesystem::create_directory(PathFromUtf8(folder));
   for (const char* name : {"AddressFrame.pas", "AddressFrame.dfm"}) {
     WriteBytes(folder + "\\" + name, ReadBytes(std::string(QUORVEL_FORM_SAMPLES) + "/" + name));
   }
@@ -72,7 +73,7 @@ TEST(QuorvelSortWindowsTest, NamesAnAnnotationsFileWithSlashes) {
   std::filesystem::create_directory(dir.path() / "src");
   WriteBytes(dir.File("src\\a.pas"), testing::kTypicalUnit);
   testing::ProgramSetup in_dir;
-  in_dir.directory = testing::Utf8Name(dir.path());
+  in_dir.directory = Utf8FromPath(dir.path());
   for (const char* file : {".", "src\\a.pas", ".\\src\\a.pas"}) {
     testing::ProgramResult r = testing::RunProgram(
         QUORVEL_SORT_PATH, {"--check", "--format=github", "--no-summary", file}, in_dir);

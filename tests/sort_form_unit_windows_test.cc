@@ -10,6 +10,7 @@
 
 #include "env/env.h"
 #include "env/error.h"
+#include "env/utf8_path.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/scratch_dir.h"
@@ -27,9 +28,7 @@ using testing::ReadBytes;
 using testing::SortFormUnitTest;
 using testing::WriteBytes;
 
-std::wstring Wide(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
+std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
 
 DWORD AttributesOf(const std::string& name) { return GetFileAttributesW(Wide(name).c_str()); }
 

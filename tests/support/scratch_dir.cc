@@ -9,15 +9,6 @@
 
 namespace quorvel::testing {
 
-std::filesystem::path Utf8Path(const std::string& name) {
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-
-std::string Utf8Name(const std::filesystem::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
-}
-
 ScratchDir::ScratchDir() {
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   std::random_device seed;
@@ -43,20 +34,20 @@ ScratchDir::~ScratchDir() {
 std::vector<std::string> ScratchDir::Names() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(Utf8Name(entry.path().filename()));
+    names.push_back(Utf8FromPath(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 void WriteBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream out(Utf8Path(name), std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(name), std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) ADD_FAILURE() << "cannot write " << name;
 }
 
 std::string ReadBytes(const std::string& name) {
-  std::ifstream in(Utf8Path(name), std::ios::binary);
+  std::ifstream in(PathFromUtf8(name), std::ios::binary);
   if (!in) {
     ADD_FAILURE() << "cannot read " << name;
     return {};

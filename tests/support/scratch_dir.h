@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::testing {
+#include "env/utf8_path.h"
 
-// A path from UTF-8 text, and back: the same bytes on POSIX systems, UTF-16
-// on Windows, whatever the code page.
-std::filesystem::path Utf8Path(const std::string& name);
-std::string Utf8Name(const std::filesystem::path& path);
+namespace quorvel::testing {
 
 // A new empty directory under the system's temporary directory, removed with
 // everything in it when the object goes. Only its owner may enter it.
@@ -23,7 +20,9 @@ class ScratchDir {
   // The directory's path.
   const std::filesystem::path& path() const { return path_; }
   // The path of `name` (UTF-8) in the directory, as UTF-8.
-  std::string File(const std::string& name) const { return Utf8Name(path_ / Utf8Path(name)); }
+  std::string File(const std::string& name) const {
+    return Utf8FromPath(path_ / PathFromUtf8(name));
+  }
   // The names of the directory's entries, sorted.
   std::vector<std::string> Names() const;
 
