@@ -299,12 +299,21 @@ bool TakeInterruptsOnOwnThread() {
   return true;
 }
 
+// Its one member holds the mask.
+static_assert(sizeof(sigset_t) <= sizeof(InterruptsBlocked));
+
 InterruptsBlocked::InterruptsBlocked() {
   const sigset_t set = Interruptions();
-  ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  sigset_t saved;
+  ::pthread_sigmask(SIG_BLOCK, &set, &saved);
+  std::memcpy(saved_, &saved, sizeof saved);
 }
 
-InterruptsBlocked::~InterruptsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+InterruptsBlocked::~InterruptsBlocked() {
+  sigset_t saved;
+  std::memcpy(&saved, saved_, sizeof saved);
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
 
 Uninterruptible::Uninterruptible() {
   const sigset_t set = Interruptions();

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "env/interrupts_blocked.h"  // blocks those signals, but the faults
+
 namespace quorvel {
 
 // Temporary files that an interruption must not leave behind (POSIX only).
@@ -47,18 +49,6 @@ void UnregisterTempFile(const std::string& path);
 // starts (the window: before the toolkit starts its own). Returns false, with
 // nothing changed, when that thread cannot be started.
 bool TakeInterruptsOnOwnThread();
-
-// Blocks those signals, but the faults, for this thread while it lives.
-class InterruptsBlocked {
- public:
-  InterruptsBlocked();
-  ~InterruptsBlocked();
-  InterruptsBlocked(const InterruptsBlocked&) = delete;
-  InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
-
- private:
-  sigset_t saved_;  // the mask before
-};
 
 // A step that no interruption may cut short, such as creating and
 // registering a temporary file, or putting a file in a unit's place: the

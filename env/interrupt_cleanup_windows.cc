@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+#include "env/interrupts_blocked.h"
+
 namespace quorvel {
 namespace {
 
@@ -42,5 +44,9 @@ bool FinishRegisteredTempFile(const std::wstring& path, const std::function<bool
   if (done) registered->erase(path);
   return done;
 }
+
+// Ctrl-C's handler has a thread of its own: no thread blocks anything.
+InterruptsBlocked::InterruptsBlocked() : saved_() {}
+InterruptsBlocked::~InterruptsBlocked() = default;
 
 }  // namespace quorvel

@@ -9,11 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "env/interrupts_blocked.h"
 #include "env/parallel.h"
-
-#ifndef _WIN32
-#include "env/interrupt_cleanup_posix.h"
-#endif
 
 namespace quorvel {
 
@@ -29,17 +26,13 @@ std::future<std::invoke_result_t<Work&>> Later(Work work) {
   // work the deferral gets is whole.
   auto shared = std::make_shared<Work>(std::move(work));
   auto task = [shared, caller = std::this_thread::get_id()] {
-#ifndef _WIN32
     std::optional<InterruptsBlocked> blocked;
     if (std::this_thread::get_id() != caller) blocked.emplace();
-#endif
     return (*shared)();
   };
-#ifndef _WIN32
   // The thread starts with them blocked, so none reaches it before the task
   // blocks them.
   const InterruptsBlocked blocked;
-#endif
   return std::async(
       parallel::HasThreads() ? std::launch::async | std::launch::deferred : std::launch::deferred,
       task);

@@ -7,11 +7,8 @@
 #include <exception>
 #include <system_error>
 
-#ifndef _WIN32
-#include <pthread.h>
-
-#include "env/interrupt_cleanup_posix.h"
-#endif
+#include "env/at_fork.h"
+#include "env/interrupts_blocked.h"
 
 namespace quorvel::parallel {
 namespace {
@@ -26,10 +23,8 @@ class Pool {
  public:
   // Starts up to `helpers` threads; fewer when no more are to be had.
   explicit Pool(std::size_t helpers) {
-#ifndef _WIN32
     // Each starts with the interruptions blocked, as this thread has them now.
     const InterruptsBlocked blocked;
-#endif
     try {
       for (std::size_t t = 0; t < helpers; ++t) threads_.emplace_back([this] { Serve(); });
     } catch (const std::system_error&) {
@@ -60,10 +55,8 @@ class Pool {
 
  private:
   void Serve() {
-#ifndef _WIN32
     // Interruptions go to a thread that may be making a temporary file.
     const InterruptsBlocked blocked;
-#endif
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -93,24 +86,20 @@ class Pool {
 std::atomic<Pool*> the_pool{nullptr};
 std::mutex making_the_pool;  // also held across fork()
 
-#ifndef _WIN32
 void ForgetThePoolInChildren() {
-  ::pthread_atfork([] { making_the_pool.lock(); }, [] { making_the_pool.unlock(); },
-                   [] {
-                     making_the_pool.unlock();
-                     the_pool.store(nullptr);
-                   });
+  AtFork([] { making_the_pool.lock(); }, [] { making_the_pool.unlock(); },
+         [] {
+           making_the_pool.unlock();
+           the_pool.store(nullptr);
+         });
 }
-#endif
 
 Pool& ThePool() {
   if (Pool* pool = the_pool.load(std::memory_order_acquire)) return *pool;
   std::lock_guard<std::mutex> lock(making_the_pool);
   if (Pool* pool = the_pool.load(std::memory_order_relaxed)) return *pool;
-#ifndef _WIN32
   static std::once_flag forget;
   std::call_once(forget, ForgetThePoolInChildren);
-#endif
   Pool* pool = new Pool(Workers() - 1);
   the_pool.store(pool, std::memory_order_release);
   return *pool;

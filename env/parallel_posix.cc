@@ -1,5 +1,6 @@
-// The CPUs a process may use on POSIX systems: its affinity, and on Linux
-// its cgroup's CPU quota.
+// What the pool takes from POSIX systems: the CPUs a process may use (its
+// affinity, and on Linux its cgroup's CPU quota), and fork()'s hooks.
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "env/at_fork.h"
 #include "env/parallel.h"
 
 namespace quorvel::parallel {
@@ -76,3 +78,11 @@ std::size_t UsableCpus() {
 }
 
 }  // namespace quorvel::parallel
+
+namespace quorvel {
+
+void AtFork(void (*prepare)(), void (*parent)(), void (*child)()) {
+  (void)::pthread_atfork(prepare, parent, child);
+}
+
+}  // namespace quorvel

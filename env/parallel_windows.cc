@@ -1,10 +1,12 @@
-// The CPUs a process may use on Windows: those of its affinity mask.
+// What the pool takes from Windows: the CPUs a process may use (those of
+// its affinity mask); no fork().
 #include <windows.h>
 
 #include <algorithm>
 #include <bit>
 #include <thread>
 
+#include "env/at_fork.h"
 #include "env/parallel.h"
 
 namespace quorvel::parallel {
@@ -18,3 +20,9 @@ std::size_t UsableCpus() {
 }
 
 }  // namespace quorvel::parallel
+
+namespace quorvel {
+
+void AtFork(void (*)(), void (*)(), void (*)()) {}
+
+}  // namespace quorvel

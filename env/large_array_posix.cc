@@ -1,12 +1,11 @@
-// Memory for large arrays, in huge pages where there are some.
+// Memory for large arrays on POSIX systems, in huge pages where the system
+// has them (MADV_HUGEPAGE).
 #include "env/large_array.h"
+
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
-
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#endif
 
 namespace quorvel {
 namespace {
@@ -17,7 +16,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }  // namespace
 
 void* AllocateLarge(std::size_t bytes) {
-#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+#ifdef MADV_HUGEPAGE
   if (bytes >= kHugePage) {
     // Mapped on a huge page's boundary, so that every whole 2 MiB of it can
     // be one: more is mapped, and what lies outside is given back.
@@ -41,7 +40,7 @@ void* AllocateLarge(std::size_t bytes) {
 }
 
 void FreeLarge(void* memory, std::size_t bytes) {
-#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+#ifdef MADV_HUGEPAGE
   if (bytes >= kHugePage) {
     ::munmap(memory, bytes);
     return;
@@ -52,7 +51,7 @@ void FreeLarge(void* memory, std::size_t bytes) {
 }
 
 void AdviseHugePages(void* memory, std::size_t bytes) {
-#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+#ifdef MADV_HUGEPAGE
   const auto begin = reinterpret_cast<std::uintptr_t>(memory);
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
