@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "cli/messages.h"
 #include "env/error.h"
 #include "sort/backup_name.h"
 
@@ -36,14 +37,12 @@ BackupLedger::Pending BackupLedger::Check(const std::string& unit) const {
   pending.backup_before_ = IdentityOf(pending.backup_);
   if (pending.backup_before_ && !earlier) earlier = Find(backups_, *pending.backup_before_);
   if (earlier) {
-    throw Error("Cannot back up " + unit + ": " + pending.backup_ +
-                " already holds the backup of " + entries_[*earlier].unit + " from this run");
+    throw BackupHoldsAnother(unit, pending.backup_, entries_[*earlier].unit);
   }
   if (std::optional<FileInfo> info = env_.Stat(unit, Links::kFollow)) {
     const Identity id(info->device, info->inode);
     if (auto same = Find(units_, id)) {
-      throw Error("Cannot back up " + unit + ": it is the same file as " + entries_[*same].unit +
-                  ", backed up in this run");
+      throw BackupOfSameFile(unit, entries_[*same].unit);
     }
     // With no other link, the rename that replaces the unit frees its inode
     // for reuse.

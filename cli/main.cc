@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "cli/messages.h"
 #include "cli/option_table.h"
 #include "cli/sort_tool.h"
 #include "cli/utf8_console.h"
@@ -22,8 +23,7 @@ int PrintOut(const std::string& text) {
   errno = 0;
   std::cout << text << std::flush;
   if (std::cout) return quorvel::kExitOk;
-  std::cerr << "quorvel-sort: Cannot write to standard output"
-            << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << ".\n";
+  std::cerr << quorvel::ErrorLine(quorvel::CannotWriteStandardOutput(errno));
   return quorvel::kExitError;
 }
 

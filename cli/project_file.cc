@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/messages.h"
 #include "cli/option_table.h"
 #include "env/error.h"
 #include "env/path_components.h"
@@ -15,13 +16,9 @@
 namespace quorvel {
 namespace {
 
-Error InvalidProjectFile(const std::string& name, std::string_view detail) {
-  return Error("Invalid project file " + name + ": " + std::string(detail));
-}
-
 bool ReadBool(const toml::node& node, std::string_view key, const std::string& name) {
   if (const auto* b = node.as_boolean()) return b->get();
-  throw InvalidProjectFile(name, std::string(key) + " must be true or false");
+  throw InvalidProjectFile(name, NotTrueOrFalse(key));
 }
 
 // A string or a list of strings, none empty; otherwise `wrong` is the error.
@@ -76,18 +73,16 @@ SortChoices ParseProjectFile(std::string_view text, const std::string& name) {
   } catch (const toml::parse_error& e) {
     std::string description(e.description());
     std::replace(description.begin(), description.end(), '\n', ' ');
-    throw InvalidProjectFile(name,
-                             "line " + std::to_string(e.source().begin.line) + ": " + description);
+    throw InvalidProjectFile(name, ParseFailure(e.source().begin.line, description));
   }
   SortChoices choices;
   for (const auto& [key, node] : table) {
     const OptionSpec* option = OptionWithKey(key.str());
-    if (!option) throw InvalidProjectFile(name, "unknown key " + std::string(key.str()));
+    if (!option) throw InvalidProjectFile(name, UnknownKey(key.str()));
     if (option->choice) {
       choices.*option->choice = ReadBool(node, key, name);
     } else {
-      option->list(choices) =
-          ReadNames(node, name, std::string(key.str()) + " must be " + option->key_takes);
+      option->list(choices) = ReadNames(node, name, MustBe(key.str(), option->key_takes));
     }
   }
   return choices;
@@ -143,10 +138,10 @@ const ProjectFiles::Entry& ProjectFiles::ForFolder(const std::filesystem::path& 
     std::string text;
     FileInfo info;
     if (Status read = env_.ReadFile(name, &text, &info); !read.ok()) {
-      entry.error = Error("Cannot read project file " + name, read.reason());
+      entry.error = CannotReadProjectFile(name, read.reason());
     } else if (!SameFile(info, found->second)) {
       // Swapped since it was described: for a link, obeyed by no one.
-      entry.error = Error("Cannot read project file " + name + ": it changed while it was read");
+      entry.error = ProjectFileChanged(name);
     } else {
       try {
         entry.choices = ParseProjectFile(text, name);
@@ -206,14 +201,11 @@ void ProjectFiles::Listed(const std::string& folder, const std::vector<Directory
 
 bool ProjectFiles::Trusted(const std::string& name, const FileInfo& info) {
   if (info.symlink) {
-    if (warn_) warn_("Ignoring project file " + name + ", a symbolic link");
+    if (warn_) warn_(LinkedProjectFileIgnored(name));
     return false;
   }
   if (!user_ || !info.owner || info.owner->user == *user_ || info.owner->user == 0) return true;
-  if (warn_) {
-    warn_("Ignoring project file " + name + ", owned by user " + std::to_string(info.owner->user) +
-          ", neither you nor root");
-  }
+  if (warn_) warn_(ForeignProjectFileIgnored(name, info.owner->user));
   return false;
 }
 

@@ -21,6 +21,7 @@
 
 #include "cli/backup_ledger.h"
 #include "cli/line_copies.h"
+#include "cli/messages.h"
 #include "cli/process_user.h"
 #include "cli/quoted_name.h"
 #include "cli/summary.h"
@@ -40,9 +41,6 @@ namespace {
 
 // The name standard input goes by when --stdin-filename gives none.
 constexpr const char* kStandardInputName = "<stdin>";
-
-// ": REASON" for the system's error number `code`, or nothing for 0.
-std::string Reason(int code) { return code == 0 ? "" : std::string(": ") + std::strerror(code); }
 
 // Reads the file `fd` to its end into *contents. False, with errno telling
 // why, when a read fails.
@@ -99,12 +97,6 @@ std::string Describe(const std::exception& e) {
 // Units checked or diffed at the same time, at most: their reports wait in
 // memory until the first of them is printed.
 constexpr size_t kUnitsAtOnce = 256;
-
-// The line that reports `message` on standard error, its control
-// characters escaped.
-std::string ErrorLine(const std::string& message) {
-  return "quorvel-sort: " + WithoutControls(message) + ".\n";
-}
 
 // Where `message` names `name`: an occurrence after a blank or at the start,
 // and before a blank, ':', ',', '.' or the end. npos when it names it nowhere.
@@ -253,11 +245,11 @@ class UnitWork {
     }
     WritingRun run(file, options);
     if (!run.HasBlock()) {
-      Say(out, QuotedName(file) + ": no declaration block\n", Verbosity::kVerbose);
+      Say(out, UnitLine(QuotedName(file), kNoBlockReport), Verbosity::kVerbose);
       return Outcome::kNoBlock;
     }
     if (!tool_.like_window && !run.ChangesText()) {
-      Say(out, QuotedName(file) + ": already sorted\n", Verbosity::kVerbose);
+      Say(out, UnitLine(QuotedName(file), kAlreadySortedReport), Verbosity::kVerbose);
       return Outcome::kUnchanged;
     }
     const bool changes_order = run.ChangesOrder();
@@ -272,7 +264,7 @@ class UnitWork {
     } else {
       std::move(run).Write();
     }
-    Say(out, QuotedName(file) + (changes_order ? ": sorted\n" : ": already sorted, rewritten\n"),
+    Say(out, UnitLine(QuotedName(file), changes_order ? kSortedReport : kRewrittenReport),
         Verbosity::kNormal);
     return changes_order ? Outcome::kChanged : Outcome::kRewritten;
   }
@@ -293,7 +285,7 @@ class UnitWork {
   Outcome RunOnStandardInput(const SortOptions& options, const std::string& name, int in,
                              std::ostream& out) const {
     std::string contents;
-    if (!ReadAll(in, &contents)) throw Error("Cannot read standard input" + Reason(errno));
+    if (!ReadAll(in, &contents)) throw CannotReadStandardInput(errno);
     SortRun run(std::move(contents), name, options);
     if (tool_.check || tool_.diff) return CheckOrDiff(run, name, out);
     StreamFile file(out);
@@ -318,11 +310,11 @@ class UnitWork {
                                   std::ostream& out) const {
     const SortRun look(unit.name, options);
     if (!look.HasBlock()) {
-      Say(out, QuotedName(unit.name) + ": no declaration block\n", Verbosity::kVerbose);
+      Say(out, UnitLine(QuotedName(unit.name), kNoBlockReport), Verbosity::kVerbose);
       return Outcome::kNoBlock;
     }
     if (!tool_.like_window && !look.ChangesText()) {
-      Say(out, QuotedName(unit.name) + ": already sorted\n", Verbosity::kVerbose);
+      Say(out, UnitLine(QuotedName(unit.name), kAlreadySortedReport), Verbosity::kVerbose);
       return Outcome::kUnchanged;
     }
     return std::nullopt;
@@ -334,13 +326,14 @@ class UnitWork {
     switch (tool_.format) {
       case CheckFormat::kGithub:
         return "::error file=" + GithubProperty(GithubPath(name)) + ",line=" + number +
-               ",title=quorvel-sort::" + GithubData("not in order") + "\n";
+               ",title=quorvel-sort::" + GithubData(std::string(kNotInOrderReport)) + "\n";
       case CheckFormat::kGcc:
-        return QuotedName(name) + ":" + number + ": error: not in order\n";
+        return UnitLine(QuotedName(name) + ":" + number,
+                        "error: " + std::string(kNotInOrderReport));
       case CheckFormat::kText:
         break;
     }
-    return QuotedName(name) + ":" + number + ": not in order\n";
+    return UnitLine(QuotedName(name) + ":" + number, kNotInOrderReport);
   }
 
   // Prints `text` when the verbosity asks for as much as `level`.
@@ -352,7 +345,7 @@ class UnitWork {
   // "NAME:LINE: not in order" for a unit out of order, in the format asked for.
   Outcome CheckOrDiff(const SortRun& run, const std::string& name, std::ostream& out) const {
     if (!run.HasBlock()) {
-      if (!tool_.diff) Say(out, QuotedName(name) + ": no declaration block\n", Verbosity::kVerbose);
+      if (!tool_.diff) Say(out, UnitLine(QuotedName(name), kNoBlockReport), Verbosity::kVerbose);
       return Outcome::kNoBlock;
     }
     const bool changed = tool_.check ? run.ChangesOrder() : run.ChangesText();
@@ -364,7 +357,7 @@ class UnitWork {
       // Without "./": git apply refuses such a name, patch takes both.
       WriteUnifiedDiff(out, WithoutDotSlash(name), run.Source(), run.NewText(), &copies, style);
     } else if (!changed) {
-      Say(out, QuotedName(name) + ": in order\n", Verbosity::kVerbose);
+      Say(out, UnitLine(QuotedName(name), kInOrderReport), Verbosity::kVerbose);
     } else {
       Say(out, NotInOrder(name, FirstLineOutOfOrder(run).value_or(1)), Verbosity::kNormal);
     }
@@ -386,9 +379,8 @@ class SortTool {
         out_(out),
         err_(err),
         quiet_(tool.verbosity == Verbosity::kQuiet),
-        projects_(
-            *Env::Default(), ProcessUser(),
-            [this](const std::string& warning) { Once(ErrorLine("warning: " + warning), true); }),
+        projects_(*Env::Default(), ProcessUser(),
+                  [this](const std::string& warning) { Once(ErrorLine(Warning(warning)), true); }),
         ledger_(*Env::Default()),
         work_(tool, ledger_),
         // A check or a diff writes nothing, so units are read, sorted and
@@ -414,7 +406,7 @@ class SortTool {
       } else if (ForceExcluded(file)) {
         if (tool_.verbosity == Verbosity::kVerbose) {
           TakeTurns();  // the units named before it first
-          Say(QuotedName(file) + ": excluded\n", Verbosity::kVerbose);
+          Say(UnitLine(QuotedName(file), kExcludedReport), Verbosity::kVerbose);
         }
       } else {
         // Named, and reported, as the system resolves the name.
@@ -462,7 +454,7 @@ class SortTool {
         },
         [this](const std::string& folder, const std::string& reason) {
           TakeTurns();
-          Report("Cannot read directory " + QuotedName(folder) + ": " + reason);
+          Report(CannotReadDirectory(QuotedName(folder), reason));
         },
         kNativePathStyle,
         [this](const std::string& folder, const std::vector<DirectoryEntry>& entries, bool below) {
@@ -639,7 +631,7 @@ class SortTool {
       turn.Print(Stream::kOut, text.str());
       text.str("");
       if (!quiet) {
-        turn.Print(Stream::kOnce, ErrorLine("warning: " + WithQuotedName(warning, turn.unit.name)));
+        turn.Print(Stream::kOnce, ErrorLine(Warning(WithQuotedName(warning, turn.unit.name))));
       }
     };
     try {
@@ -691,7 +683,7 @@ class SortTool {
   void CopyStandardInput(const std::string& name) {
     Count(name, [&] {
       std::string contents;
-      if (!ReadAll(in_, &contents)) throw Error("Cannot read standard input" + Reason(errno));
+      if (!ReadAll(in_, &contents)) throw CannotReadStandardInput(errno);
       out_ << contents;
       return Outcome::kUnchanged;
     });
@@ -723,7 +715,7 @@ class SortTool {
       out_.flush();
     }
     if (!out_) {
-      Report("Cannot write to standard output" + Reason(errno));
+      Report(CannotWriteStandardOutput(errno));
       output_failed_ = true;
     }
   }
@@ -741,7 +733,7 @@ class SortTool {
       if (stream == Stream::kOut) {
         out_ << text;
       } else if (stream == Stream::kOnce) {
-        Once(text, text.starts_with("quorvel-sort: warning: "));
+        Once(text, IsWarningLine(text));
       } else {
         out_.flush();
         err_ << text;
@@ -758,7 +750,7 @@ class SortTool {
 
   // Prints a warning of the unit running now, once a run, unless quiet.
   void Warn(const std::string& warning) {
-    if (!quiet_) Once(ErrorLine("warning: " + warning), true);
+    if (!quiet_) Once(ErrorLine(Warning(warning)), true);
   }
 
   // Prints a warning, or an error of a project file, once a run.

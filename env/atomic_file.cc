@@ -50,7 +50,7 @@ PreparedFile::PreparedFile(Env& env, const std::string& name, const AtomicWrite&
   }
   if (how.attributes_of) {
     for (const std::string& unkept : file_->KeepAttributesOf(*how.attributes_of)) {
-      if (how.warn) how.warn("Cannot keep " + unkept + " of " + name);
+      if (how.warn) how.warn(CannotKeep(unkept, name));
     }
   }
 }

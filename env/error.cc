@@ -1,4 +1,4 @@
-// The texts of the errors a sort run raises.
+// The texts of the errors and warnings a sort run gives.
 #include "env/error.h"
 
 namespace quorvel {
@@ -86,6 +86,20 @@ BlockRefused RefuseBlock(std::string_view name, size_t line, Unsortable reason) 
 }
 
 Error OutOfMemory(std::string_view name) { return WithName("Out of memory while sorting ", name); }
+
+std::string CannotReadFormFile(std::string_view name, const std::optional<SystemReason>& reason) {
+  std::string warning = "Cannot read form file " + std::string(name);
+  if (reason && !reason->text.empty()) warning += ": " + reason->text;
+  return warning;
+}
+
+std::string NoFormHeader(std::string_view name) {
+  return "No object, inherited or inline header in form file " + std::string(name);
+}
+
+std::string CannotKeep(std::string_view what, std::string_view name) {
+  return "Cannot keep " + std::string(what) + " of " + std::string(name);
+}
 
 Error CannotLoadIcu(std::string_view name, const std::string& reason) {
   return WithName("Cannot load ICU to sort ", name, SystemReason{0, reason});

@@ -1,6 +1,6 @@
 #pragma once
 
-// The errors a sort run raises, with the texts a user sees.
+// The errors and warnings a sort run gives, with the texts a user sees.
 
 #include <cstddef>
 #include <memory>
@@ -56,6 +56,14 @@ Error OutOfMemory(std::string_view name);
 // ICU, which sorts text beyond ASCII, cannot be loaded; `reason` is the
 // loader's.
 Error CannotLoadIcu(std::string_view name, const std::string& reason);
+
+// The warnings a sort run gives, and goes on: the form file `name` cannot
+// be read (the system's reason, when there is one, after a colon), or holds
+// no header; `what` of the unit (its ACL, an extended attribute) could not
+// be kept on the file `name` written for it.
+std::string CannotReadFormFile(std::string_view name, const std::optional<SystemReason>& reason);
+std::string NoFormHeader(std::string_view name);
+std::string CannotKeep(std::string_view what, std::string_view name);
 
 // A unit whose block would break if sorted, refused before anything is
 // written. Its message names the unit and a line, counting from 1:

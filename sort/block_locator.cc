@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "env/error.h"
 #include "pascal/comment_rule.h"
 #include "pascal/form_file.h"
 
@@ -123,16 +124,6 @@ size_t FirstDisagreement(const Reading& a, const Reading& b) {
 }
 
 }  // namespace
-
-std::string CannotReadFormFile(std::string_view name, const std::optional<SystemReason>& reason) {
-  std::string warning = "Cannot read form file " + std::string(name);
-  if (reason && !reason->text.empty()) warning += ": " + reason->text;
-  return warning;
-}
-
-std::string NoFormHeader(std::string_view name) {
-  return "No object, inherited or inline header in form file " + std::string(name);
-}
 
 std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::string& unit,
                                                        LineSpan lines, const SortOptions& options) {

@@ -33,9 +33,4 @@ namespace quorvel {
 std::optional<DeclarationBlock> LocateDeclarationBlock(Env& env, const std::string& unit,
                                                        LineSpan lines, const SortOptions& options);
 
-// The warnings LocateDeclarationBlock gives; the first adds the system's
-// reason, when there is one, after a colon.
-std::string CannotReadFormFile(std::string_view name, const std::optional<SystemReason>& reason);
-std::string NoFormHeader(std::string_view name);
-
 }  // namespace quorvel
