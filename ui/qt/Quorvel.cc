@@ -12,6 +12,7 @@
 #include "ui/qt/file_names.h"
 #include "ui/qt/peers.h"
 #include "ui/qt/screenshot.h"
+#include "ui/texts.h"
 #include "ui/vcl/application.h"
 
 namespace {
@@ -48,32 +49,23 @@ int main(int argc, char** argv) {
 
   QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QCommandLineParser options;
-  options.setApplicationDescription(
-      QStringLiteral("Opens the Quorvel window, in which a Delphi form unit is chosen and its\n"
-                     "component declarations are sorted. A FILE given is put into the window's\n"
-                     "box, as if chosen with \"Find .PAS file..\". The other options are for\n"
-                     "checking the window; Qt's own options, such as -platform NAME, work too."));
+  options.setApplicationDescription(QString::fromUtf8(texts::kProgramDescription));
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument(QStringLiteral("FILE"),
-                                QStringLiteral("The Delphi form unit to sort (optional)."),
+  options.addPositionalArgument(QStringLiteral("FILE"), QString::fromUtf8(texts::kFileArgument),
                                 QStringLiteral("[FILE]"));
-  const QCommandLineOption screenshot(
-      QStringLiteral("screenshot"),
-      QStringLiteral("Save a picture of the window as it opens to the PNG image FILE, "
-                     "then exit (with QT_QPA_PLATFORM=offscreen, no display is needed)."),
-      QStringLiteral("FILE"));
-  const QCommandLineOption quit_after_paint(
-      QStringLiteral("quit-after-paint"),
-      QStringLiteral("Open the window and exit with status 0 as soon as it has first "
-                     "been painted (for timing the start)."));
+  const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                      QString::fromUtf8(texts::kScreenshotOption),
+                                      QStringLiteral("FILE"));
+  const QCommandLineOption quit_after_paint(QStringLiteral("quit-after-paint"),
+                                            QString::fromUtf8(texts::kQuitAfterPaintOption));
   options.addOption(screenshot);
   options.addOption(quit_after_paint);
   options.process(QCoreApplication::arguments());
   const QStringList files = options.positionalArguments();
   if (files.size() > 1) {
-    std::fprintf(stderr, "quorvel: takes one FILE at most, not %d\n",
-                 static_cast<int>(files.size()));
+    std::fprintf(stderr, "quorvel: %s\n",
+                 qPrintable(QString::fromUtf8(texts::kTooManyFiles).arg(files.size())));
     return 1;
   }
 
@@ -85,8 +77,9 @@ int main(int argc, char** argv) {
   if (options.isSet(screenshot)) {
     QString error;
     if (!SaveWindowPicture(frmMain, options.value(screenshot), &error)) {
-      std::fprintf(stderr, "quorvel: cannot write %s: %s\n", qPrintable(options.value(screenshot)),
-                   qPrintable(error));
+      std::fprintf(
+          stderr, "quorvel: %s\n",
+          qPrintable(QString::fromUtf8(texts::kCannotWrite).arg(options.value(screenshot), error)));
       return 1;
     }
     return 0;

@@ -21,6 +21,7 @@
 #include "ui/qt/file_names.h"
 #include "ui/qt/open_dialog.h"
 #include "ui/qt/peers.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ QString RealFileName(const QString& Name, const QString& DefaultExt) {
 
 bool TOpenDialog::Execute() {
   QFileDialog dialog(QApplication::activeWindow(),
-                     title_.empty() ? QStringLiteral("Open") : QtString(title_));
+                     title_.empty() ? QString::fromUtf8(texts::kOpenCaption) : QtString(title_));
   // The captions of the filters stand alone, as on the original platform.
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -161,7 +162,7 @@ bool TOpenDialog::Execute() {
   }
   // The standard read-only check box. Its state is not used.
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-    auto* read_only = new QCheckBox(QStringLiteral("&Read only"), &dialog);
+    auto* read_only = new QCheckBox(QString::fromUtf8(texts::kReadOnly), &dialog);
     read_only->setObjectName(QStringLiteral("readOnlyCheckBox"));
     grid->addWidget(read_only, grid->rowCount(), 1);
   }
@@ -204,7 +205,7 @@ int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
   for (const TMsgDlgBtn button : Buttons) {
     switch (button) {
       case mbOK:
-        box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+        box.addButton(QString::fromUtf8(texts::kBoxOK), QMessageBox::AcceptRole);
         break;
     }
   }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ui/texts.h"
+
 namespace {
 
 const char* program_name = "";
@@ -57,13 +59,11 @@ TApplication StartWindowSystemOrExit(int& argc, char** argv, const char* Program
   const QString wayland_display = qEnvironmentVariable("WAYLAND_DISPLAY");
   if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
       !platform.startsWith(QLatin1String("wayland"))) {
-    why_text = QStringLiteral("cannot open the window: Qt's platform plugin \"%1\" did not start")
-                   .arg(platform);
+    why_text = QString::fromUtf8(texts::kPluginDidNotStart).arg(platform);
   } else if (x_display.isEmpty() && wayland_display.isEmpty()) {
-    why_text = QStringLiteral(
-        "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    why_text = QString::fromUtf8(texts::kNoDisplay);
   } else {
-    why_text = QStringLiteral("cannot open the window: display %1 cannot be reached")
+    why_text = QString::fromUtf8(texts::kDisplayUnreachable)
                    .arg(x_display.isEmpty() ? wayland_display : x_display);
   }
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "ui/texts.h"
 #include "ui/vcl/dialogs.h"
 
 TApplication* Application = nullptr;
@@ -57,7 +58,7 @@ void TApplication::HandleException() noexcept {
     } catch (const std::exception& error) {
       ShowException(error.what());
     } catch (...) {
-      ShowException("Unknown error");
+      ShowException(texts::kUnknownError);
     }
   } catch (...) {
     // Showing the box failed too (no memory, say); there is nothing left to

@@ -2,16 +2,18 @@
 
 #include "ui/vcl/controls.h"
 
+#include "ui/texts.h"
+
 void TBitBtn::SetKind(TBitBtnKind Kind) {
   kind_ = Kind;
   switch (Kind) {
     case bkOK:
-      SetCaption("OK");
+      SetCaption(texts::kOKKind);
       SetGlyph("ok");
       SetDefault(true);
       break;
     case bkCancel:
-      SetCaption("Cancel");
+      SetCaption(texts::kCancelKind);
       SetGlyph("cancel");
       SetCancel(true);
       break;

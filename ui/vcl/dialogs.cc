@@ -2,16 +2,18 @@
 
 #include "ui/vcl/dialogs.h"
 
+#include "ui/texts.h"
+
 String MessageDlgCaption(TMsgDlgType DlgType) {
   switch (DlgType) {
     case mtWarning:
-      return "Warning";
+      return texts::kWarningCaption;
     case mtError:
-      return "Error";
+      return texts::kErrorCaption;
     case mtInformation:
-      return "Information";
+      return texts::kInformationCaption;
     case mtConfirmation:
-      return "Confirm";
+      return texts::kConfirmCaption;
   }
   return "";
 }

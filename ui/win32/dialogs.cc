@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/texts.h"
 #include "ui/win32/peers.h"
 
 namespace {
@@ -92,10 +93,10 @@ INT_PTR CALLBACK MessageProc(HWND Box, UINT Message, WPARAM WParam, LPARAM LPara
             text_left, margin + (body - text.bottom) / 2, text.right, text.bottom, Box,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)), Instance(), nullptr);
         HWND ok = CreateWindowExW(
-            0, L"BUTTON", L"&OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-            (width - button_width) / 2, height - margin - button_height, button_width,
-            button_height, Box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), Instance(),
-            nullptr);
+            0, L"BUTTON", Wide(texts::kBoxOK).c_str(),
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, (width - button_width) / 2,
+            height - margin - button_height, button_width, button_height, Box,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), Instance(), nullptr);
         for (HWND child : {label, ok})
           SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
