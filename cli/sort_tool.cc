@@ -56,7 +56,9 @@ bool ReadAll(int fd, std::string* contents) {
   for (;;) {
     const size_t room = expected >= used ? expected - used + 1 : size_t{1} << 16;
     ResizeForRead(contents, used + room);
-    const auto n = RetryInterrupted([&] { return ::read(fd, contents->data() + used, room); });
+    // At most 1 GiB a read: the C runtime of Windows counts in an unsigned int.
+    const auto most = static_cast<unsigned>(std::min(room, size_t{1} << 30));
+    const auto n = RetryInterrupted([&] { return ::read(fd, contents->data() + used, most); });
     if (n > 0) used += static_cast<size_t>(n);
     if (n <= 0) {
       const int error = errno;
