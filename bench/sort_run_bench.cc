@@ -11,6 +11,10 @@
 //       freed memory kept for reuse: every size in the same steady state, so
 //       the difference from the cold figure is what fresh pages cost. Run it
 //       with --keep-freed-memory=1.
+//   Gate/plain|large/ascii|accented|natural  the run in memory on units of
+//       30 to 1,000,000 component lines, the large-unit machinery forced
+//       off (plain) or on (large), on ASCII lines, with 20% accented, or in
+//       natural order (ICU): where the two cross places kLargeUnitLines.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -20,12 +24,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "bench/unit_generator.h"
 #include "env/atomic_file.h"
 #include "env/env.h"
 #include "helpers/mem_env.h"
+#include "pascal/large_unit.h"
 #include "pascal/unit_text.h"
 #include "sort/line_writers.h"
 #include "sort/sort_form_unit.h"
@@ -81,6 +87,24 @@ void InMemory(benchmark::State& state, bool full, unsigned accented) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
 }
 
+// The run in memory on range(0) component lines, `accented` percent of them
+// accented, the large-unit machinery forced one way.
+void Gate(benchmark::State& state, quorvel::UnitPath path, unsigned accented, bool natural) {
+  const quorvel::ForcedUnitPath forced(path);
+  quorvel::MemEnv env;
+  quorvel::SortOptions options;
+  options.env = &env;
+  options.natural = natural;
+  const std::string& unit = Unit(std::size_t(state.range(0)), accented);
+  for (auto _ : state) {
+    state.PauseTiming();
+    env.SetFile("Unit1.pas", unit);
+    state.ResumeTiming();
+    if (!quorvel::SortFormUnit("Unit1.pas", options)) state.SkipWithError("no block");
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+
 // Removes the flag `--name=N` from the arguments and returns N, or fallback.
 std::int64_t TakeSize(int& argc, char** argv, std::string_view name, std::int64_t fallback) {
   const std::string flag = "--" + std::string(name) + "=";
@@ -123,6 +147,20 @@ int main(int argc, char** argv) {
       ->MinWarmUpTime(0.2)
       ->MinTime(0.2)
       ->UseRealTime();
+  for (const auto& [path, name] : {std::pair(quorvel::UnitPath::kPlain, "plain"),
+                                   std::pair(quorvel::UnitPath::kLarge, "large")}) {
+    for (const auto& [kind, accented, natural, largest] :
+         {std::tuple("ascii", 0u, false, 1'000'000), std::tuple("accented", 20u, false, 1'000'000),
+          std::tuple("natural", 0u, true, 300'000)}) {
+      const std::string title = std::string("Gate/") + name + "/" + kind;
+      auto* mark = benchmark::RegisterBenchmark(title.c_str(), Gate, path, accented, natural);
+      for (int lines :
+           {30, 60, 100, 200, 300, 1'000, 10'000, 50'000, 100'000, 300'000, 1'000'000}) {
+        if (lines <= largest) mark->Arg(lines);
+      }
+      mark->MinTime(0.2)->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
+  }
   // For the warm figure, freed memory stays in the process instead of going
   // back to the system (for every benchmark of this process).
   if (keep_freed_memory) {

@@ -1,5 +1,5 @@
-// The sort of a block's lines: by prefixes of their keys, in groups, on
-// several threads when the block is large.
+// The sort of a block's lines: by the comparison, or, for a large block, by
+// prefixes of their keys, in groups, on several threads.
 #include "order/line_order.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <boost/sort/pdqsort/pdqsort.hpp>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <type_traits>
 
@@ -18,6 +19,7 @@
 #include "order/icu_collation.h"
 #include "order/latin1_collation.h"
 #include "pascal/ascii_text.h"
+#include "pascal/large_unit.h"
 
 namespace quorvel {
 namespace {
@@ -477,18 +479,13 @@ void SortInGroups(size_t count, IndexArray& order, const MakeKeys& make_keys) {
 
 void LineOrder::Order(LineSpan lines, IndexArray& order) const {
   const size_t count = lines.size();
-  if (count < 2 || count > UINT32_MAX) {
-    for (size_t i = 0; i < count; ++i) order.Set(i, i);
+  // Past UINT32_MAX lines the packed items cannot index them: the plain way.
+  if (!TakesLargePath(count) || count > UINT32_MAX) {
+    OrderPlainly(lines, order);
+    return;
   }
-  if (count < 2) return;
-  if (count > UINT32_MAX) {
-    // Beyond what the packed items can index.
-    std::vector<std::uint64_t> indexes(count);
-    for (size_t i = 0; i < count; ++i) indexes[i] = i;
-    std::stable_sort(indexes.begin(), indexes.end(), [&](std::uint64_t a, std::uint64_t b) {
-      return Compare(lines[a], lines[b]) < 0;
-    });
-    for (size_t i = 0; i < count; ++i) order.Set(i, indexes[i]);
+  if (count < 2) {
+    for (size_t i = 0; i < count; ++i) order.Set(i, i);
     return;
   }
   const Survey survey = SurveyLines(lines);
@@ -514,6 +511,14 @@ void LineOrder::Order(LineSpan lines, IndexArray& order) const {
         count < kGroupedLines ? collator : *copies.Local([&] { return collator.Clone(); });
     return IcuKeys(lines, lead, here, encoding, ascii);
   });
+}
+
+void LineOrder::OrderPlainly(LineSpan lines, IndexArray& order) const {
+  std::vector<size_t> indexes(lines.size());
+  std::iota(indexes.begin(), indexes.end(), size_t{0});
+  std::stable_sort(indexes.begin(), indexes.end(),
+                   [&](size_t a, size_t b) { return Compare(lines[a], lines[b]) < 0; });
+  for (size_t i = 0; i < indexes.size(); ++i) order.Set(i, indexes[i]);
 }
 
 int LineOrder::Compare(std::string_view a, std::string_view b) const {

@@ -24,8 +24,9 @@ class LineOrder {
   // Sets order[k], for each k < lines.size() (order.size() must be that
   // many, its bound no less), to the index in `lines` of the line that
   // comes k-th in ascending order; lines that compare equal keep their
-  // order. A large block is sorted in groups of lines, so the sort needs
-  // little memory beside `order`. Throws what the collation throws
+  // order. A block of kLargeUnitLines or more (see large_unit.h) is sorted
+  // by packed prefixes of its lines' keys in groups of lines, on the pool,
+  // so the sort needs little memory beside `order`. Throws what the collation throws
   // (LineTooLongToCollate); `order` is then unspecified.
   void Order(LineSpan lines, IndexArray& order) const;
 
@@ -33,6 +34,9 @@ class LineOrder {
   int Compare(std::string_view a, std::string_view b) const;
 
  private:
+  // The plain way: std::stable_sort by Compare, for any number of lines.
+  void OrderPlainly(LineSpan lines, IndexArray& order) const;
+
   TextEncoding encoding_;
   bool natural_;
 };

@@ -10,6 +10,7 @@
 
 #include "env/parallel.h"
 #include "pascal/ascii_text.h"
+#include "pascal/large_unit.h"
 
 namespace quorvel {
 namespace {
@@ -64,11 +65,13 @@ bool EndsBlock(std::string_view line) {
 }
 
 // The first line of lines[from, lines.size()) that ends the block, or
-// lines.size(). A long block is searched on several threads, a round of
-// pieces at a time, so that the search stops soon after the block's end.
+// lines.size(). In a large unit (see large_unit.h) a long block is searched
+// on several threads, a round of pieces at a time, so that the search stops
+// soon after the block's end.
 size_t FindBlockEnd(LineSpan lines, size_t from) {
   constexpr size_t kAlone = 4096;  // searched on this thread first
-  const size_t alone_end = std::min(lines.size(), from + kAlone);
+  const size_t alone_end =
+      TakesLargePath(lines.size()) ? std::min(lines.size(), from + kAlone) : lines.size();
   for (size_t k = from; k < alone_end; ++k) {
     if (EndsBlock(lines[k])) return k;
   }

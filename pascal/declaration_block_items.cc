@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "env/parallel.h"
+#include "pascal/large_unit.h"
 
 namespace quorvel {
 namespace {
@@ -250,14 +251,13 @@ struct ItemScan {
 }  // namespace
 
 void ReadItems(LineSpan lines, PascalState state, DeclarationBlock& block) {
-  // A long block is read in pieces at the same time, each as if it began
+  // A large block (see large_unit.h) is read in pieces at the same time, each as if it began
   // with an item, as it does unless an item runs over from the piece
   // before; from such a piece on, the lines are read again in turn.
   const size_t first = block.first;
   const size_t end = block.last + 1;
-  const size_t pieces = end - first < parallel::kParallelItems
-                            ? 1
-                            : (end - first + parallel::kGrain - 1) / parallel::kGrain;
+  const size_t pieces =
+      TakesLargePath(end - first) ? (end - first + parallel::kGrain - 1) / parallel::kGrain : 1;
   auto piece_begin = [&](size_t k) { return first + k * parallel::kGrain; };
   auto piece_end = [&](size_t k) {
     return pieces == 1 ? end : std::min(end, first + (k + 1) * parallel::kGrain);

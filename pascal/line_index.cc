@@ -13,6 +13,7 @@
 
 #include "env/large_array.h"
 #include "env/parallel.h"
+#include "pascal/large_unit.h"
 
 namespace quorvel {
 namespace {
@@ -159,7 +160,7 @@ LineIndex::LineIndex(std::string_view text, bool wide) : text_(text) {
     return before[pieces - 1] + found[pieces - 1];
   };
   count_ = starts_.wide() ? find(starts_.Wide()) : find(starts_.Narrow());
-  if (!wide) MakeNear();
+  if (!wide && TakesLargePath(count_)) MakeNear();
 }
 
 LineIndex::~LineIndex() { FreeNear(); }

@@ -14,11 +14,12 @@ namespace quorvel {
 
 // The lines of one text, split as the constructor says, kept
 // as the offsets where they start, each with the length of the line end
-// before it in its two lowest bits. Where every run of 64 lines spans less
-// than 16 KiB, as in source code, an offset takes 2 bytes, counted from the
-// start of its run; otherwise 4 bytes, 8 for a text of 1 GiB or more (the
-// offsets, shifted, no longer fit in 32 bits). So a line is found from a
-// few numbers, without reading the text.
+// before it in its two lowest bits. In a large unit (see large_unit.h)
+// where every run of 64 lines spans less than 16 KiB, as in source code, an
+// offset takes 2 bytes, counted from the start of its run; otherwise 4
+// bytes, 8 for a text of 1 GiB or more (the offsets, shifted, no longer fit
+// in 32 bits). So a line is found from a few numbers, without reading the
+// text.
 class LineIndex {
  public:
   // No lines.

@@ -10,6 +10,7 @@
 #include "order/ascii_collation.h"
 #include "order/icu_collation.h"
 #include "pascal/index_array.h"
+#include "pascal/large_unit.h"
 #include "pascal/line_index.h"
 #include "pascal/line_span.h"
 #include "pascal/text_encoding.h"
@@ -351,6 +352,8 @@ class SortsBlock : public ::testing::TestWithParam<BlockCase> {};
 // only the same text). Copies and case variants of earlier lines make ties.
 TEST_P(SortsBlock, AsWholeKeysDoAndStably) {
   const BlockCase& c = GetParam();
+  // The machinery of large blocks, whatever the gate's threshold.
+  const ForcedUnitPath large(UnitPath::kLarge);
   std::mt19937 random(static_cast<unsigned>(c.lines) + c.repetitive);
   std::uniform_int_distribution<int> kind(0, 9);
   std::vector<std::string> lines;
@@ -413,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 40,000 lines it sorts them in groups.
 TEST(LineOrderTest, OrderGivesTheOrderOfSortOverEveryKindOfLines) {
   const LineOrder order(TextEncoding::kUtf8);
+  const ForcedUnitPath large(UnitPath::kLarge);
   for (size_t count : {3'000, 40'000}) {
     std::mt19937 random(static_cast<unsigned>(count));
     std::string text;
