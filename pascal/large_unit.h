@@ -7,12 +7,12 @@
 
 namespace quorvel {
 
-// Units and blocks of fewer lines take the plain way: lines split on one
-// thread with 4-byte offsets, the block's end and its items read in one
-// pass, its lines ordered by std::stable_sort with LineOrder::Compare. From
+// Units and blocks of fewer lines take the plain way: lines kept as 4-byte
+// offsets, the block's end and its items read in one pass, its lines
+// ordered by std::stable_sort with LineOrder::Compare. From
 // this many on: 2-byte offsets, pieces read on the pool, and the sort by
-// packed prefixes in groups (line_order.cc). Measured by `make bench`'s
-// gate rows (bench/sort_run_bench.cc); see HACKING.md.
+// packed prefixes in groups (line_order.cc). The plain way is as fast on
+// fewer lines only: quorvel-sort-bench's Gate rows; see HACKING.md.
 inline constexpr std::size_t kLargeUnitLines = 32;
 
 // True when `lines` lines (a unit's, or a block's items) take the large way:
