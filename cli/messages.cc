@@ -42,6 +42,10 @@ std::string CannotReadDirectory(std::string_view name, std::string_view reason) 
   return "Cannot read directory " + std::string(name) + ": " + std::string(reason);
 }
 
+std::string NoUnitInDirectory(std::string_view name) {
+  return "No .pas, .pp or .dpr unit in directory " + std::string(name);
+}
+
 Error BackupHoldsAnother(std::string_view unit, std::string_view backup, std::string_view earlier) {
   return Error("Cannot back up " + std::string(unit) + ": " + std::string(backup) +
                " already holds the backup of " + std::string(earlier) + " from this run");

@@ -51,6 +51,8 @@ Error CannotReadStandardInput(int code);
 std::string CannotWriteStandardOutput(int code);
 // A walk could not list the folder NAME; `reason` is the system's.
 std::string CannotReadDirectory(std::string_view name, std::string_view reason);
+// A walk of the folder NAME, named on the command line, found no unit.
+std::string NoUnitInDirectory(std::string_view name);
 
 // --backup would overwrite a backup this call wrote: the unit `unit`'s
 // backup `backup` holds that of `earlier`, or `unit` is the same file as

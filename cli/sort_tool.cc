@@ -434,9 +434,12 @@ class SortTool {
   // Walking.
 
   // Adds the units below `directory`, reporting a folder it cannot read in
-  // its place among the units' reports.
+  // its place among the units' reports; warns when it finds no unit at all
+  // in folders it could all read.
   void Walk(const std::string& directory) {
     std::shared_ptr<WalkedFolder> walked;
+    size_t units = 0;
+    bool unreadable = false;
     WalkUnits(
         *Env::Default(), directory,
         [this](const std::string& below, const std::string& path) { return Excluded(below, path); },
@@ -453,16 +456,22 @@ class SortTool {
             walked->entries = unit.folder_entries;
           }
           Add({unit.path, walked});
+          ++units;
         },
-        [this](const std::string& folder, const std::string& reason) {
+        [&](const std::string& folder, const std::string& reason) {
           TakeTurns();
           Report(CannotReadDirectory(QuotedName(folder), reason));
+          unreadable = true;
         },
         kNativePathStyle,
         [this](const std::string& folder, const std::vector<DirectoryEntry>& entries, bool below) {
           // What the listing shows, the project files' search need not ask.
           if (tool_.project_files && !tool_.like_window) projects_.Listed(folder, entries, below);
         });
+    if (units == 0 && !unreadable) {
+      TakeTurns();
+      Warn(NoUnitInDirectory(QuotedName(directory)));
+    }
   }
 
   // True when the units are sorted in place, not checked or diffed.

@@ -107,6 +107,37 @@ TEST_F(QuorvelSortTest, OneUnitGetsNoSummary) {
   EXPECT_EQ(r.err, "0 units not in order, 2 in order\n");
 }
 
+// A folder named whose walk finds no unit, none there or every one left out,
+// is warned of; the exit status stays, and -q says nothing.
+TEST_F(QuorvelSortTest, AFolderWithoutUnitsIsWarnedOf) {
+  std::filesystem::create_directories(dir_.File("Empty"));
+  std::filesystem::create_directories(dir_.File("Docs"));
+  WriteBytes(dir_.File("Docs/notes.txt"), "notes");
+  WriteBytes(dir_.File("Docs/Unit1.pas"), kTypicalUnitSorted);
+  const std::string warning = "quorvel-sort: warning: No .pas, .pp or .dpr unit in directory ";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  for (const Case& c : {
+           Case{{"--check", "Empty"}, 0, "", warning + "Empty.\n"},
+           Case{{"Empty"}, 0, "", warning + "Empty.\n"},
+           Case{{"--diff", "--exclude=Unit1.pas", "Docs"}, 0, "", warning + "Docs.\n"},
+           Case{{"--check", "-q", "Empty"}, 0, "", ""},
+           Case{{"--check", "--format=gcc", "Empty", "Unsorted.pas"},
+                1,
+                "Unsorted.pas:7: error: not in order\n",
+                warning + "Empty.\n"},
+           Case{{"--check", "Docs"}, 0, "", ""},
+       }) {
+    ProgramResult r = SortHere(c.args);
+    EXPECT_EQ(r.exit_status, c.status) << c.args.back();
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+  }
+}
+
 TEST_F(QuorvelSortTest, ReportsUnusableFilesWithoutHanging) {
   const std::string fifo = dir_.File("Pipe.pas");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
