@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -118,7 +117,8 @@ struct GivenOption {
 using Given = std::vector<GivenOption>;
 
 // Two flags that cannot be given together, or none: a flag and its
-// opposite, then --like-window and a flag of an option it settles.
+// opposite, then --like-window and a flag of an option it settles; of
+// several such, the first in --help's order.
 std::optional<std::string> Clash(const Given& given) {
   auto find = [&](const Flag& flag) {
     return std::find_if(given.begin(), given.end(),

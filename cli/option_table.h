@@ -3,7 +3,8 @@
 // quorvel-sort's option table: each option's flags, its value, its
 // quorvel.toml key, its default and what --like-window makes of it. The
 // parser, the project file's reader, --help and the shell completions all
-// read it; a new option is a row here (and its text in the manual page).
+// read it; a new option is a row here, the field it sets (in ToolOptions, or
+// SortChoices and SortOptions) and its text in the manual page.
 
 #include <array>
 #include <cstddef>
@@ -52,8 +53,8 @@ struct Flag {
 
 // What --like-window makes of an option.
 struct WindowRule {
-  bool settles =
-      false;        // the option is the window's, and giving it beside --like-window is an error
+  // The option is the window's: given beside --like-window, it is an error.
+  bool settles = false;
   bool on = false;  // for a `choice`: the window's; for a list: none
 };
 
