@@ -114,7 +114,9 @@ SortChoices ProjectFiles::For(const std::string& file) {
   const std::string_view as_named = std::string_view(file).substr(0, last);
   auto it = named ? by_name_.find(as_named) : by_name_.end();
   if (it == by_name_.end()) {
-    const Entry* found = &ForFolder(RealFolder(Folder(file)));
+    const auto walked = named ? walked_.find(as_named) : walked_.end();
+    const Entry* found =
+        &ForFolder(walked != walked_.end() ? walked->second : RealFolder(Folder(file)));
     if (!named) {
       if (found->error) throw *found->error;
       return found->choices;
@@ -178,12 +180,18 @@ std::string ProjectFiles::RealName(const std::string& file) {
 
 void ProjectFiles::Listed(const std::string& folder, const std::vector<DirectoryEntry>& entries,
                           bool not_a_link) {
-  // The folder as For finds it from a file in it.
-  const std::filesystem::path named = Folder(Utf8FromPath(PathFromUtf8(folder) / "_"));
-  if (not_a_link && named.has_filename() && named != named.parent_path()) {
-    real_folders_.try_emplace(Utf8FromPath(named),
-                              RealFolder(named.parent_path()) / named.filename());
-  }
+  // The folder as For finds it from a file in it: its name as a walk joins
+  // names to it, and the real folder, that of the folder above it and its
+  // name where it is no link and that one was listed.
+  const size_t last = LastComponentStart(folder, kNativePathStyle);
+  const bool separated = !folder.empty() && last == folder.size();
+  std::string as_named =
+      separated ? folder : folder + (kNativePathStyle == PathStyle::kWindows ? '\\' : '/');
+  const auto above = walked_.find(std::string_view(folder).substr(0, last));
+  const std::filesystem::path real =
+      not_a_link && !separated && above != walked_.end()
+          ? above->second / PathFromUtf8(folder.substr(last))
+          : RealFolder(Folder(Utf8FromPath(PathFromUtf8(folder) / "_")));
   // A name that may be one looked for, on a file system that ignores case
   // or folds other letters to ASCII ones, is asked after as before.
   const auto may_be = [](const std::string& name, std::string_view wanted) {
@@ -196,7 +204,8 @@ void ProjectFiles::Listed(const std::string& folder, const std::vector<Directory
       listing.marker = listing.marker || may_be(entry.name, marker);
     }
   }
-  listings_.insert_or_assign(Utf8FromPath(RealFolder(named)), listing);
+  listings_.insert_or_assign(Utf8FromPath(real), listing);
+  walked_.insert_or_assign(std::move(as_named), real);
 }
 
 bool ProjectFiles::Trusted(const std::string& name, const FileInfo& info) {

@@ -116,6 +116,9 @@ class ProjectFiles {
   std::map<std::string, Entry> by_folder_;
   std::map<std::string, std::filesystem::path> real_folders_;  // RealFolder's, by folder
   std::map<std::string, Listing> listings_;                    // by real folder
+  // The real folder of each folder listed, by its name as a unit's name
+  // gives it (as by_name_).
+  std::map<std::string, std::filesystem::path, std::less<>> walked_;
   // The entry for each folder as a unit's name gives it, before it is made
   // absolute: most units share their folder with the unit before.
   std::map<std::string, const Entry*, std::less<>> by_name_;

@@ -480,11 +480,14 @@ class SortTool {
   // True when a walk leaves out the entry `below` (printed `path`): by the
   // command line's globs, or those of the project file over it.
   bool Excluded(const std::string& below, const std::string& path) {
-    const std::string name = below.substr(LastComponentStart(below));
-    const std::string printed = WithoutDotSlash(path);
-    for (const std::string& glob : tool_.excludes) {
-      if (GlobMatches(glob, name) || GlobMatches(glob, below) || GlobMatches(glob, printed)) {
-        return true;
+    const auto name = [&] { return below.substr(LastComponentStart(below)); };
+    if (!tool_.excludes.empty()) {
+      const std::string leaf = name();
+      const std::string printed = WithoutDotSlash(path);
+      for (const std::string& glob : tool_.excludes) {
+        if (GlobMatches(glob, leaf) || GlobMatches(glob, below) || GlobMatches(glob, printed)) {
+          return true;
+        }
       }
     }
     if (!tool_.project_files || tool_.like_window) return false;
@@ -502,7 +505,7 @@ class SortTool {
                                 .lexically_normal()
                                 .lexically_relative(PathFromUtf8(project.folder)));
     return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& glob) {
-      return GlobMatches(glob, name) || GlobMatches(glob, relative);
+      return GlobMatches(glob, name()) || GlobMatches(glob, relative);
     });
   }
 

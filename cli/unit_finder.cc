@@ -53,19 +53,24 @@ class Walk {
     if (std::any_of(entries.begin(), entries.end(), [](const DirectoryEntry& entry) {
           return entry.kind == EntryKind::kFile && Taken(entry);
         })) {
-      auto listed = std::make_shared<std::vector<DirectoryEntry>>(entries);
+      auto listed = std::make_shared<std::vector<DirectoryEntry>>(std::move(entries));
       SortForFormFiles(*listed);
-      folder_entries = std::move(listed);
+      folder_entries = listed;
     }
-    std::erase_if(entries, [](const DirectoryEntry& entry) { return !Taken(entry); });
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-    for (const DirectoryEntry& entry : entries) {
-      const std::string entry_path = Join(path, entry.name);
-      const std::string entry_below = below.empty() ? entry.name : below + Separator() + entry.name;
+    const std::vector<DirectoryEntry>& all = folder_entries ? *folder_entries : entries;
+    std::vector<const DirectoryEntry*> taken;
+    for (const DirectoryEntry& entry : all) {
+      if (Taken(entry)) taken.push_back(&entry);
+    }
+    std::sort(taken.begin(), taken.end(),
+              [](const DirectoryEntry* a, const DirectoryEntry* b) { return a->name < b->name; });
+    for (const DirectoryEntry* taking : taken) {
+      const DirectoryEntry& entry = *taking;
+      std::string entry_path = Join(path, entry.name);
+      std::string entry_below = below.empty() ? entry.name : below + Separator() + entry.name;
       if (exclude_(entry_below, entry_path)) continue;
       if (entry.kind != EntryKind::kDirectory) {
-        on_unit_({entry_path, entry_below, folder_entries, &directory});
+        on_unit_({std::move(entry_path), std::move(entry_below), folder_entries, &directory});
         continue;
       }
       std::unique_ptr<Directory> subdirectory;
