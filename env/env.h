@@ -177,11 +177,7 @@ class Directory {
   // NewWalkedUnitEnv's, holding this directory itself rather than opening it
   // again by name. Where the platform holds no handle (or the Env is not the
   // system's), sets *env null: the caller then uses NewWalkedUnitEnv.
-  virtual Status NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env) {
-    (void)unit;
-    env->reset();
-    return {};
-  }
+  virtual Status NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env);
 };
 
 // All file access of the core goes through an Env, so that tests can make a
@@ -292,6 +288,13 @@ class Env {
   // that they may not be.
   virtual Status SyncDir(const std::string& dir) = 0;
 };
+
+// Here, where Env is whole: a unique_ptr<Env> may be reset only then.
+inline Status Directory::NewUnitEnv(const std::string& unit, std::unique_ptr<Env>* env) {
+  (void)unit;
+  env->reset();
+  return {};
+}
 
 // Sets *env to an Env for the unit `unit` that a walk of the folder `root`
 // found as `below` (its path from `root`, '/' between the components). The
