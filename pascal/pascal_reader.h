@@ -267,19 +267,28 @@ class PascalLine {
     const std::size_t size = line_.size();
     const bool brace = state_.comment == PascalState::Comment::kBrace;
     while (at_ < size) {
-      const char c = data[at_++];
-      bool opens = false, closes = false;
+      // The next marker: in { } the first { or }; in (* *) the next *,
+      // which ends a (* where a ( stands before it since at_ and else
+      // opens *) where a ) follows it.
+      bool opens = false;
       if (brace) {
-        opens = c == '{';
-        closes = c == '}';
-      } else if (at_ < size) {
-        opens = c == '(' && data[at_] == '*';
-        closes = c == '*' && data[at_] == ')';
-        if (opens || closes) ++at_;
+        const char* const open = Find(at_, size, '{');
+        const char* const close = Find(at_, open ? Offset(open) : size, '}');
+        if (close == nullptr && open == nullptr) break;
+        opens = close == nullptr;
+        at_ = Offset(opens ? open : close) + 1;
+      } else {
+        const char* const star = Find(at_, size, '*');
+        if (star == nullptr) break;
+        const std::size_t k = Offset(star);
+        opens = k > at_ && data[k - 1] == '(';
+        at_ = k + 1;
+        if (!opens && !(at_ < size && data[at_] == ')')) continue;
+        if (!opens) ++at_;
       }
       if (opens) {
         ++state_.depth;
-      } else if (closes) {
+      } else {
         if (state_.depth == 0) {
           state_.comment = PascalState::Comment::kNone;
           return true;
@@ -287,8 +296,16 @@ class PascalLine {
         --state_.depth;
       }
     }
+    at_ = size;
     return false;
   }
+
+  // The first `c` in line_[from, to), or null.
+  const char* Find(std::size_t from, std::size_t to, char c) const {
+    return from < to ? static_cast<const char*>(std::memchr(line_.data() + from, c, to - from))
+                     : nullptr;
+  }
+  std::size_t Offset(const char* p) const { return static_cast<std::size_t>(p - line_.data()); }
 
   // Skips a line of an open multi-line string: true, past the closing
   // quotes, when they stand first on the line.
