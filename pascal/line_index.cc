@@ -30,17 +30,6 @@ EndBits EndBitsAt(const char* p) {
 }
 #endif
 
-#if defined(__SSE2__)
-// The number of bits set in 16 bits, without a call to the compiler's
-// library where the processor's own count is not assumed.
-size_t BitCount(unsigned x) {
-  x = x - ((x >> 1) & 0x5555u);
-  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-  x = (x + (x >> 4)) & 0x0f0fu;
-  return (x + (x >> 8)) & 0x1fu;
-}
-#endif
-
 // The first CR or LF in [p, end), or end.
 const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
@@ -70,11 +59,23 @@ const char* FindLineEnd(const char* p, const char* end) {
 size_t CountLineEnds(const char* p, const char* const end) {
   size_t count = 0;
 #if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const EndBits bits = EndBitsAt(p);
-    // A CR with an LF right after it ends its line together with that LF.
-    const unsigned lf_after = (bits.lf >> 1) | ((end - p > 16 && p[16] == '\n') ? 0x8000u : 0u);
-    count += BitCount(bits.lf | (bits.cr & ~lf_after));
+  // Sixteen bytes at a time, while the byte after them is in the range: a
+  // CR with an LF right after it ends its line together with that LF. Each
+  // byte of `ends` counts up to 255 line ends, then they are summed.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (end - p > 16) {
+    __m128i ends = _mm_setzero_si128();
+    for (int round = 0; round < 255 && end - p > 16; ++round, p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      const __m128i lone_cr =
+          _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
+      // Each match is 0xff, one taken away.
+      ends = _mm_sub_epi8(ends, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), lone_cr));
+    }
+    const __m128i sums = _mm_sad_epu8(ends, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
 #endif
   for (; p < end; ++p) {
