@@ -163,12 +163,9 @@ std::string GithubProperty(const std::string& text) {
 // The first line, counting from 1, that sorting gives other text: the first
 // line of the diff's first change; none when the order stays.
 std::optional<size_t> FirstLineOutOfOrder(const SortRun& run) {
-  const std::vector<size_t> sorted = run.SortedIndexes();
-  const LineSpan lines = run.Lines();
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    if (sorted[i] != i && lines[sorted[i]] != lines[i]) return i + 1;
-  }
-  return std::nullopt;
+  const std::optional<size_t> moved = run.FirstMovedLine();
+  if (!moved) return std::nullopt;
+  return *moved + 1;
 }
 
 // Where a piece of a unit's report goes.

@@ -173,16 +173,18 @@ bool SortRun::ChangesText() const {
   return Ends() == LineEnds::kCrLf && NewText() != Source();
 }
 
-bool SortRun::ChangesOrder() const {
-  if (!order_) return false;
+bool SortRun::ChangesOrder() const { return FirstMovedLine().has_value(); }
+
+std::optional<size_t> SortRun::FirstMovedLine() const {
+  if (!order_) return std::nullopt;
   // A line whose place is its own needs no look at its text.
   const IndexArray& picks = order_->lines;
   const LineIndex& lines = unit_.lines();
   const size_t first = order_->block.first;
   for (size_t k = 0; k < picks.size(); ++k) {
-    if (picks[k] != first + k && lines[picks[k]] != lines[first + k]) return true;
+    if (picks[k] != first + k && lines[picks[k]] != lines[first + k]) return first + k;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace quorvel

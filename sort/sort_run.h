@@ -96,6 +96,10 @@ class SortRun {
   // True when sorting moves a line.
   bool ChangesOrder() const;
 
+  // The first line, counted from 0, whose place the sort gives to a line of
+  // other bytes; nothing when sorting moves no line.
+  std::optional<size_t> FirstMovedLine() const;
+
  private:
   // Finds the block of the lines read and refuses what cannot be sorted;
   // opens ICU meanwhile when the sort may need it.
