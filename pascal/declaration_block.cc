@@ -293,6 +293,8 @@ bool DeclaresClass(std::string_view line) {
 }
 
 bool DeclaresClass(std::string_view line, std::string_view name, bool nests) {
+  // No class opens without its `=`: most lines are passed over at once.
+  if (line.find('=') == std::string_view::npos) return false;
   PascalState state;
   state.nests = nests;
   PascalLine reader(line, state);
@@ -317,6 +319,7 @@ std::unordered_set<std::string> LowerNames(const std::vector<std::string>& names
 // DeclaresClassDerivedFrom, with the ancestors as LowerNames gives them.
 bool DeclaresClassDerivedFromLower(std::string_view line,
                                    const std::unordered_set<std::string>& ancestors, bool nests) {
+  if (line.find('=') == std::string_view::npos) return false;  // as DeclaresClass
   PascalState state;
   state.nests = nests;
   PascalLine reader(line, state);
