@@ -68,8 +68,7 @@ size_t CountLineEnds(const char* p, const char* const end) {
     for (int round = 0; round < 255 && end - p > 16; ++round, p += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      const __m128i lone_cr =
-          _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
+      const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
       // Each match is 0xff, one taken away.
       ends = _mm_sub_epi8(ends, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), lone_cr));
     }
