@@ -1,6 +1,7 @@
 // Temporary files removed by a fatal signal, and the steps no signal may cut
 // short (POSIX only).
 #include "env/interrupt_cleanup_posix.h"
+#include "env/writing_threads.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -70,10 +71,24 @@ struct Entry {
   int dir = AT_FDCWD;
 };
 
-// Registered files. A slot holds an entry of its own or null; the handler
-// reads slots and nothing else of the program's state.
-constexpr size_t kSlots = 8;
-std::array<std::atomic<Entry*>, kSlots> slots;
+// Registered files, in slots of chunks: a slot holds an entry of its own or
+// null. A chunk is added, lock-free, when every slot is taken, and never
+// freed, so that any number of threads may each hold files; the handler
+// reads slots and links and nothing else of the program's state.
+constexpr size_t kChunkSlots = 32;
+struct Chunk {
+  std::array<std::atomic<Entry*>, kChunkSlots> slots{};
+  std::atomic<Chunk*> next{nullptr};
+};
+Chunk first_chunk;
+
+// Calls visit(slot) for every slot, chunk after chunk.
+template <typename Visit>
+void ForEachSlot(const Visit& visit) {
+  for (Chunk* chunk = &first_chunk; chunk != nullptr; chunk = chunk->next.load()) {
+    for (std::atomic<Entry*>& slot : chunk->slots) visit(slot);
+  }
+}
 
 // Each signal's action before the handler took its place, by number.
 struct Saved {
@@ -86,9 +101,10 @@ struct sigaction saved_xfsz;
 std::mutex mutex;       // guards registered and the saved actions
 size_t registered = 0;  // files registered and Uninterruptible steps under way
 
-// Handlers between their first read of a slot and their end: an entry is
-// freed only once none of them can still be using it.
-std::atomic<int> handlers_running{0};
+// Handlers and UnregisterTempFile calls between their first read of a slot
+// and their last read of an entry: an entry taken out of its slot is freed
+// only once none of them can still be reading it.
+std::atomic<int> readers{0};
 
 // Uninterruptible steps hold it shared; the thread that takes the
 // interruptions takes it for good before it removes the files.
@@ -100,14 +116,53 @@ thread_local volatile sig_atomic_t held_fault = 0;
 std::atomic<int> forwarded{0};
 
 static_assert(std::atomic<Entry*>::is_always_lock_free);
+static_assert(std::atomic<Chunk*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void RemoveTempFiles() {
-  handlers_running.fetch_add(1);
-  for (std::atomic<Entry*>& slot : slots) {
+  readers.fetch_add(1);
+  ForEachSlot([](std::atomic<Entry*>& slot) {
     if (const Entry* entry = slot.load()) ::unlinkat(entry->dir, entry->name.c_str(), 0);
+  });
+  readers.fetch_sub(1);
+}
+
+// Puts `entry` in a free slot, adding a chunk where none is free. False,
+// with nothing changed, when no chunk can be had.
+bool Place(Entry* entry) {
+  for (Chunk* chunk = &first_chunk;;) {
+    for (std::atomic<Entry*>& slot : chunk->slots) {
+      Entry* expected = nullptr;
+      if (slot.compare_exchange_strong(expected, entry)) return true;
+    }
+    Chunk* next = chunk->next.load();
+    if (next == nullptr) {
+      auto* added = new (std::nothrow) Chunk;
+      if (added == nullptr) return false;
+      // Another thread may have added one meanwhile: then that one is next.
+      if (chunk->next.compare_exchange_strong(next, added)) {
+        next = added;
+      } else {
+        delete added;
+      }
+    }
+    chunk = next;
   }
-  handlers_running.fetch_sub(1);
+}
+
+// Takes the entry registered as `path` out of its slot; null when there is none.
+Entry* TakeOut(const std::string& path) {
+  Entry* taken = nullptr;
+  readers.fetch_add(1);
+  ForEachSlot([&](std::atomic<Entry*>& slot) {
+    Entry* current = slot.load();
+    if (taken == nullptr && current != nullptr && current->path == path &&
+        slot.compare_exchange_strong(current, nullptr)) {
+      taken = current;
+    }
+  });
+  readers.fetch_sub(1);
+  return taken;
 }
 
 // Unblocks `signal_number` on this thread and raises it there.
@@ -257,31 +312,24 @@ void RegisterTempFile(const std::string& path, int dir_fd, const std::string& na
       entry->name = entry->path;
     }
   }
-  for (std::atomic<Entry*>& slot : slots) {
-    Entry* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, entry)) {
-      Hold();
-      return;
-    }
+  if (Place(entry)) {
+    Hold();
+    return;
   }
-  // More files at once than slots: that one is not guarded.
+  // No memory for another chunk: that one is not guarded.
   CloseDescriptor(entry->dir);  // none for AT_FDCWD
   delete entry;
 }
 
 void UnregisterTempFile(const std::string& path) {
-  for (std::atomic<Entry*>& slot : slots) {
-    Entry* current = slot.load();
-    if (current != nullptr && current->path == path &&
-        slot.compare_exchange_strong(current, nullptr)) {
-      // A handler on another thread may have read the entry just before.
-      while (handlers_running.load() != 0) std::this_thread::yield();
-      CloseDescriptor(current->dir);
-      delete current;
-      LetGo();
-      return;
-    }
-  }
+  Entry* entry = TakeOut(path);
+  if (entry == nullptr) return;
+  // A handler or another thread's UnregisterTempFile may have read the
+  // entry just before it left its slot.
+  while (readers.load() != 0) std::this_thread::yield();
+  CloseDescriptor(entry->dir);  // none for AT_FDCWD
+  delete entry;
+  LetGo();
 }
 
 bool TakeInterruptsOnOwnThread() {
@@ -336,6 +384,23 @@ Uninterruptible::~Uninterruptible() {
       ::raise(fault);
     }
   }
+}
+
+struct WritingThreads::Saved {
+  sigset_t mask;  // the calling thread's mask before
+};
+
+WritingThreads::WritingThreads() : saved_(std::make_unique<Saved>()) {
+  const sigset_t set = Interruptions();
+  ::pthread_sigmask(SIG_BLOCK, &set, &saved_->mask);
+  Hold();
+}
+
+WritingThreads::~WritingThreads() {
+  // An interruption held back meanwhile comes now, to the handler, which
+  // ends the process as the signal (or a fault passed on as SIGTERM) would.
+  ::pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr);
+  LetGo();
 }
 
 }  // namespace quorvel

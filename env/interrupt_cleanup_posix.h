@@ -13,9 +13,9 @@ namespace quorvel {
 
 // Temporary files that an interruption must not leave behind (POSIX only).
 //
-// While at least one file is registered or a thread is Uninterruptible,
-// every catchable signal whose default action ends the process (SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGXCPU, SIGPROF, SIGIO, the
+// While at least one file is registered, a thread is Uninterruptible or a
+// WritingThreads (writing_threads.h) lives, every catchable signal whose default action ends the
+// process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGXCPU, SIGPROF, SIGIO, the
 // real-time signals and the rest), unless the process ignores it, first
 // removes every file, then takes the action the process had for it before,
 // so that by default the process still ends as that signal ends it. The
@@ -27,9 +27,10 @@ namespace quorvel {
 // is ignored meanwhile, so that a write beyond the file-size limit fails with
 // EFBIG instead of ending the process. The handler only unlinks names
 // prepared in advance, relative to a handle on their folder where one was
-// given, which is async-signal-safe and works for paths of any length. A
-// stack overflow, whose SIGSEGV finds no stack to run on, and SIGKILL leave
-// the files.
+// given, which is async-signal-safe and works for paths of any length. Any
+// number of threads may register and unregister files at once: the handler
+// takes no lock. A stack overflow, whose SIGSEGV finds no stack to run on,
+// and SIGKILL leave the files.
 
 // Registers `path`; call while Uninterruptible, right after creating the
 // file, so that no interruption falls in between.

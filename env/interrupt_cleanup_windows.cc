@@ -1,5 +1,6 @@
 // Temporary files removed by Ctrl-C and the like (Windows only).
 #include "env/interrupt_cleanup_windows.h"
+#include "env/writing_threads.h"
 
 #include <windows.h>
 
@@ -48,5 +49,11 @@ bool FinishRegisteredTempFile(const std::wstring& path, const std::function<bool
 // Ctrl-C's handler has a thread of its own: no thread blocks anything.
 InterruptsBlocked::InterruptsBlocked() : saved_() {}
 InterruptsBlocked::~InterruptsBlocked() = default;
+
+// An interruption waits for a file being put in place on any thread
+// (FinishRegisteredTempFile), so nothing is to be held back.
+struct WritingThreads::Saved {};
+WritingThreads::WritingThreads() = default;
+WritingThreads::~WritingThreads() = default;
 
 }  // namespace quorvel

@@ -22,6 +22,7 @@
 #include "env/atomic_file.h"
 #include "env/env.h"
 #include "env/interrupt_cleanup_posix.h"
+#include "env/writing_threads.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
@@ -65,12 +66,15 @@ struct ReplaceCase {
   const char* name;
   bool window;  // the interruptions taken as the window's start takes them
   int signal;
+  bool writing_threads = false;  // replaced on a thread of its own, as quorvel-sort's
+                                 //   pool writes a walk's units (WritingThreads)
 };
 
 class InterruptedReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
 // Another thread besides the one that replaces, as the toolkit's or the
-// pool's: the kernel may hand it a signal sent to the process.
+// pool's: the kernel may hand it a signal sent to the process. Where the
+// pool replaces, the thread that waits for it may take the signal.
 TEST_P(InterruptedReplace, FinishesTheExchangeThenEndsByTheSignal) {
   const ReplaceCase& c = GetParam();
   ScratchDir dir;
@@ -98,7 +102,17 @@ TEST_P(InterruptedReplace, FinishesTheExchangeThenEndsByTheSignal) {
     const std::optional<FileInfo> read = env->Stat(unit, Links::kNoFollow);
     SignallingHold hold(c.signal);
     bool replaced = false;
-    const Status status = env->PutInPlace(temp, unit, &*read, &hold, &replaced);
+    Status status;
+    const auto replace = [&] { status = env->PutInPlace(temp, unit, &*read, &hold, &replaced); };
+    if (c.writing_threads) {
+      const WritingThreads writing;
+      std::thread([&] {
+        const InterruptsBlocked blocked;
+        replace();
+      }).join();
+    } else {
+      replace();
+    }
     Wait(2000);  // for the thread that takes the signal
     return "not ended: " + (status.ok() ? std::string(replaced ? "replaced" : "not replaced")
                                         : status.reason()->text);
@@ -115,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplace,
                                            ReplaceCase{"WindowBusSent", true, SIGBUS},
                                            ReplaceCase{"ToolTerm", false, SIGTERM},
                                            ReplaceCase{"ToolSegvSent", false, SIGSEGV},
-                                           ReplaceCase{"ToolBusSent", false, SIGBUS}),
+                                           ReplaceCase{"ToolBusSent", false, SIGBUS},
+                                           ReplaceCase{"PoolTerm", false, SIGTERM, true},
+                                           ReplaceCase{"PoolInt", false, SIGINT, true},
+                                           ReplaceCase{"PoolSegvSent", false, SIGSEGV, true}),
                          testing::CaseName());
 
 // Opens the folder `name` in the folder `dir` holds, or -1.
