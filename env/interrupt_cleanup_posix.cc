@@ -321,15 +321,16 @@ void RegisterTempFile(const std::string& path, int dir_fd, const std::string& na
   delete entry;
 }
 
-void UnregisterTempFile(const std::string& path) {
+bool UnregisterTempFile(const std::string& path) {
   Entry* entry = TakeOut(path);
-  if (entry == nullptr) return;
+  if (entry == nullptr) return false;
   // A handler or another thread's UnregisterTempFile may have read the
   // entry just before it left its slot.
   while (readers.load() != 0) std::this_thread::yield();
   CloseDescriptor(entry->dir);  // none for AT_FDCWD
   delete entry;
   LetGo();
+  return true;
 }
 
 bool TakeInterruptsOnOwnThread() {

@@ -39,9 +39,9 @@ void RegisterTempFile(const std::string& path);
 // (kept open on a copy of the handle; by `path` when none can be had).
 void RegisterTempFile(const std::string& path, int dir_fd, const std::string& name);
 
-// Unregisters `path` once it is renamed or removed. Does nothing when it is
-// not registered.
-void UnregisterTempFile(const std::string& path);
+// Unregisters `path` once it is renamed or removed. Returns false, doing
+// nothing, when it is not registered.
+bool UnregisterTempFile(const std::string& path);
 
 // Blocks the interruptions (those signals, but the faults) on all threads
 // from now on, and takes them on a thread of its own, which waits for every

@@ -11,6 +11,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <memory>
@@ -134,6 +136,47 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplace,
                                            ReplaceCase{"PoolInt", false, SIGINT, true},
                                            ReplaceCase{"PoolSegvSent", false, SIGSEGV, true}),
                          testing::CaseName());
+
+// Many threads each hold temporary files when a signal comes, more in all
+// than a handful: it removes every one, and none of those unregistered
+// before, whoever registered them.
+TEST(TempFileGuardTest, ASignalRemovesTheFilesEveryThreadHasRegistered) {
+  constexpr int kThreads = 16;
+  ScratchDir dir;
+  const auto name = [&](int t, int k) {
+    return dir.File(".t" + std::to_string(t) + "-" + std::to_string(k));
+  };
+  const testing::ChildResult child = testing::RunInChild({}, [&] {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        const InterruptsBlocked blocked;  // as the pool's threads
+        for (int k = 0; k < 6; ++k) {
+          WriteBytes(name(t, k), "x");
+          const Uninterruptible step;
+          RegisterTempFile(name(t, k));
+        }
+        for (int k : {4, 1}) UnregisterTempFile(name(t, k));
+        ready.fetch_add(1);
+        for (;;) ::pause();
+      });
+    }
+    while (ready.load() != kThreads) ::usleep(1000);
+    ::kill(::getpid(), SIGTERM);
+    Wait(2000);
+    return std::string("not ended");
+  });
+  EXPECT_EQ(child.signal, SIGTERM) << child.report;
+  std::vector<std::string> kept;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int k : {1, 4}) kept.push_back(name(t, k).substr(dir.path().string().size() + 1));
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(dir.Names(), kept);
+}
 
 // Opens the folder `name` in the folder `dir` holds, or -1.
 int OpenFolderAt(int dir, const std::string& name) {
