@@ -180,6 +180,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   ToolOptions& options = line.options;
   Given given;
+  for (const FlagOf& f : kFlags) {
+    if (f.option->value.default_value) f.flag->apply(line, f.option->value.default_value);
+  }
   ::opterr = 0;
   ::optind = 0;  // start afresh, as for a new program
   for (;;) {

@@ -33,7 +33,8 @@ struct ValueSpec {
   bool optional = false;           // may be left out ("--color" alone)
   const char* left_out = nullptr;  // with `optional`: the value that stands for none
   Completes completes = Completes::kNothing;
-  const char* words = nullptr;  // with Completes::kWords, the only values, blank-separated
+  const char* words = nullptr;          // with Completes::kWords, the only values, blank-separated
+  const char* default_value = nullptr;  // taken, as if given, when the option is not
 };
 
 // What a flag given does to the command line, with its value (a word of the
@@ -109,7 +110,8 @@ inline constexpr OptionSpec kOptions[] = {
                .optional = true,
                .left_out = "always",
                .completes = Completes::kWords,
-               .words = "auto always never"}},
+               .words = "auto always never",
+               .default_value = "auto"}},
     {.flags = {{{.name = "unified",
                  .short_name = 'U',
                  .help = "show N lines of context around each change of the diff (3 by default)",
@@ -123,7 +125,7 @@ inline constexpr OptionSpec kOptions[] = {
                    l.options.context = std::stoul(std::string(digits));
                    return {};
                  }}}},
-     .value = {.name = "N"}},
+     .value = {.name = "N", .default_value = "3"}},
     {.flags = {{{.name = "format",
                  .help = "how --check names a unit out of order: text (FILE:LINE: not in order; "
                          "the default), github (an error annotation of GitHub Actions) or gcc "
@@ -135,7 +137,10 @@ inline constexpr OptionSpec kOptions[] = {
                                                     : CheckFormat::kText;
                    return {};
                  }}}},
-     .value = {.name = "FORMAT", .completes = Completes::kWords, .words = "text github gcc"}},
+     .value = {.name = "FORMAT",
+               .completes = Completes::kWords,
+               .words = "text github gcc",
+               .default_value = "text"}},
     {.flags = {{{.name = "quiet",
                  .short_name = 'q',
                  .help = "print errors only",

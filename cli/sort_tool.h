@@ -31,7 +31,8 @@ struct ToolOptions {
   bool check = false;                         // write nothing; report units out of order (exit 1)
   bool diff = false;                          // write nothing; print what sorting would change
   bool color = false;                         // colour the diff as git does
-  size_t context = 3;                         // lines of context around a diff's changes
+  size_t context = 0;                         // lines of context around a diff's changes
+                                              //   (by default, the option table's)
   Verbosity verbosity = Verbosity::kNormal;   // what is printed besides errors
   bool summary = true;                        // end with the summary line
   CheckFormat format = CheckFormat::kText;    // how --check names a unit out of order

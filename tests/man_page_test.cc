@@ -1,8 +1,9 @@
 // quorvel-sort's manual page against its option table: every flag and
-// project file key described, each key's default as the table has it, and
-// the options --like-window settles.
+// project file key described, each default as the table has it, and the
+// options --like-window settles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -55,6 +56,31 @@ TEST(ManPage, ShowsEveryProjectKeyWithItsDefault) {
       EXPECT_NE(section.find(example + (o.default_on ? "true\n" : "false\n")), std::string::npos)
           << o.key;
     }
+  }
+}
+
+// An option's paragraph names its value's default as the table has it:
+// "*auto* (the default" or "3 by default".
+TEST(ManPage, NamesEachValuesDefault) {
+  const std::string page = ManPage();
+  for (const FlagOf& f : kFlags) {
+    const char* value = f.option->value.default_value;
+    if (!value) continue;
+    // The heading: "*--color*[=_WHEN_]", or "*-U* _N_, *--unified*=_N_".
+    const std::string heading = f.flag->short_name ? std::string("\n*-") + f.flag->short_name + "* "
+                                                   : std::string("\n*--") + f.flag->name + "*";
+    const size_t at = page.find(heading);
+    ASSERT_NE(at, std::string::npos) << f.flag->name;
+    std::string paragraph = page.substr(at, page.find("\n\n", at + 1) - at);
+    std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
+    std::replace(paragraph.begin(), paragraph.end(), '\t', ' ');
+    paragraph.erase(std::unique(paragraph.begin(), paragraph.end(),
+                                [](char a, char b) { return a == ' ' && b == ' '; }),
+                    paragraph.end());
+    const bool named =
+        paragraph.find(std::string("*") + value + "* (the default") != std::string::npos ||
+        paragraph.find(std::string(" ") + value + " by default") != std::string::npos;
+    EXPECT_TRUE(named) << paragraph;
   }
 }
 
