@@ -88,9 +88,12 @@ void SortRun::Locate(const SortOptions& options) {
   // it to the sort, which opens it only when the block's lines need it.
   // Any failure is left for the sort to meet.
   // Text of ASCII and Latin-1 letters only is compared without it.
+  // Only a large unit's bytes are looked at for that.
   const bool large = unit_.bytes().size() >= kOpenIcuAheadBytes;
-  const bool beyond = !unit_.ascii() && !IsLatin1Letters(unit_.bytes(), unit_.encoding());
-  if ((options.natural || (large && beyond)) && !IcuCollator::IsOpen(options.natural)) {
+  const auto beyond = [&] {
+    return !unit_.ascii() && !IsLatin1Letters(unit_.bytes(), unit_.encoding());
+  };
+  if ((options.natural || (large && beyond())) && !IcuCollator::IsOpen(options.natural)) {
     icu_opened_ = Later([natural = options.natural] {
       try {
         IcuCollator::OpenAhead(natural);
