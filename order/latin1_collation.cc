@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "order/ascii_collation.h"
@@ -134,7 +135,8 @@ const Table& Weights() {
 }
 
 // Calls each(code) for each character of line, its code point (U+0000-U+00FF),
-// and false at the first character outside the set.
+// and false at the first character outside the set; true, at once, when
+// `each` returns false, as one that returns a bool may.
 template <typename Each>
 bool Decode(std::string_view line, TextEncoding encoding, Each each) {
   const Table& t = Weights();
@@ -149,7 +151,11 @@ bool Decode(std::string_view line, TextEncoding encoding, Each each) {
       }
       if (!t.letter[c]) return false;
     }
-    each(c);
+    if constexpr (std::is_same_v<decltype(each(c)), bool>) {
+      if (!each(c)) return true;  // `each` needs no more
+    } else {
+      each(c);
+    }
   }
   return true;
 }
@@ -214,6 +220,7 @@ AsciiPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t 
       }
       packer.Add(w);
     }
+    return packer.Room();  // a full prefix ends the line's reading
   });
   return packer.Prefix();
 }
