@@ -39,6 +39,8 @@ FileProducer LinesWriter(std::initializer_list<LineSpan> parts, LineEnds ends,
     size_t lines = 0;
     for (const LineSpan& part : parts) lines += part.size();
     const size_t mean_line = source.size() / std::max<size_t>(1, lines);
+    // The lines of a short unit lie in the cache already.
+    const bool ask_ahead = lines >= parallel::kParallelItems;
     // Copies the lines of `piece` with their ends into `bytes`, each asked
     // for ahead; false, at once, when a line is too long to copy.
     const auto gather = [&](const LineSpan& piece, std::string& bytes) {
@@ -47,12 +49,19 @@ FileProducer LinesWriter(std::initializer_list<LineSpan> parts, LineEnds ends,
       // growing by doubling would leave freed buffers in each thread's heap.
       bytes.reserve(std::min(kLongLine, piece.size() * (mean_line + 2) * 5 / 4));
       for (size_t k = 0; k < piece.size(); ++k) {
-        if (k + kReadAhead < piece.size()) piece.PrefetchPlace(k + kReadAhead);
-        if (k + kReadAhead / 2 < piece.size()) piece.PrefetchText(k + kReadAhead / 2);
+        if (ask_ahead && k + kReadAhead < piece.size()) piece.PrefetchPlace(k + kReadAhead);
+        if (ask_ahead && k + kReadAhead / 2 < piece.size()) {
+          piece.PrefetchText(k + kReadAhead / 2);
+        }
         const std::string_view line = piece[k];
         if (line.size() >= kLongLine) return false;
-        bytes += line;
-        bytes += WrittenLineEnd(source, line, ends);
+        const std::string_view end = WrittenLineEnd(source, line, ends);
+        if (end.data() == line.data() + line.size()) {
+          bytes.append(line.data(), line.size() + end.size());  // the end as read, after it
+        } else {
+          bytes += line;
+          bytes += end;
+        }
       }
       return true;
     };
