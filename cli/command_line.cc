@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/messages.h"
 #include "cli/option_table.h"
 
 namespace quorvel {
@@ -93,13 +94,11 @@ std::string Typed(int c, char* const* argv, const char* value) {
 // The usage error for what getopt_long refused: `refused` is its optopt and
 // `arg` the argument it stopped at.
 std::string RefusalOf(const std::string& arg, int refused) {
-  if (refused >= kFirst) return "option '" + TypedLong(arg) + "' doesn't allow an argument";
-  if (refused != 0) return "invalid option -- '" + std::string(1, static_cast<char>(refused)) + "'";
+  if (refused >= kFirst) return OptionTakesNoArgument(TypedLong(arg));
+  if (refused != 0) return InvalidOption(static_cast<char>(refused));
   std::vector<std::string> names = LongOptionsStartingWith(arg);
-  if (names.size() < 2) return "unrecognized option '" + arg + "'";
-  std::string error = "option '" + arg.substr(0, arg.find('=')) + "' is ambiguous; possibilities:";
-  for (const std::string& name : names) error += " '--" + name + "'";
-  return error;
+  if (names.size() < 2) return UnrecognizedOption(arg);
+  return AmbiguousOption(arg.substr(0, arg.find('=')), names);
 }
 
 CommandLine UsageError(std::string error) {
@@ -128,7 +127,7 @@ std::optional<std::string> Clash(const Given& given) {
   auto error = [&](const Flag& a, const Flag& b) {
     auto first = find(a), second = find(b);
     if (second < first) std::swap(first, second);
-    return "options '" + first->typed + "' and '" + second->typed + "' exclude each other";
+    return OptionsExcludeEachOther(first->typed, second->typed);
   };
   for (const OptionSpec& o : kOptions) {
     if (o.FlagCount() == 2 && has(o.flags[0]) && has(o.flags[1]))
@@ -143,18 +142,6 @@ std::optional<std::string> Clash(const Given& given) {
     }
   }
   return std::nullopt;
-}
-
-// "A, B or C": the blank-separated `words` as a usage error lists them.
-std::string WordList(std::string_view words) {
-  std::string list;
-  for (size_t at = 0; at < words.size();) {
-    const size_t end = std::min(words.find(' ', at), words.size());
-    if (at > 0) list += end == words.size() ? " or " : ", ";
-    list += words.substr(at, end - at);
-    at = end + 1;
-  }
-  return list;
 }
 
 // True when `value` is one of the blank-separated `words`.
@@ -192,8 +179,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (c == ':') {
       // MinGW's getopt_long also answers ':' for a value given to a flag.
       if (TakesNoArgument(::optopt)) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
-      return UsageError("option '" + Typed(::optopt, argv.data(), nullptr) +
-                        "' requires an argument");
+      return UsageError(OptionNeedsArgument(Typed(::optopt, argv.data(), nullptr)));
     }
     if (Canonical(c) < kFirst) return UsageError(RefusalOf(argv[::optind - 1], ::optopt));
     const std::string typed = Typed(c, argv.data(), ::optarg);
@@ -203,14 +189,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const ValueSpec& spec = flag.option->value;
     const char* value = ::optarg ? ::optarg : spec.left_out;
     if (spec.words && !IsWord(spec.words, value)) {
-      return UsageError("option '" + typed + "' takes " + WordList(spec.words) + ", not '" + value +
-                        "'");
+      return UsageError(OptionTakesWords(typed, spec.words, value));
     }
     if (flag.option->choice) {
       options.choices.*flag.option->choice = flag.flag->on;
     } else if (flag.flag->apply) {
       if (std::string error = flag.flag->apply(line, value); !error.empty()) {
-        return UsageError("option '" + typed + "' " + error);
+        return UsageError(OptionRefusesValue(typed, error));
       }
     }
   }
@@ -236,16 +221,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.files.emplace_back(argv[i]);
   const bool from_stdin =
       std::find(line.files.begin(), line.files.end(), kStandardInput) != line.files.end();
-  if (line.files.empty()) return UsageError("missing FILE");
-  if (from_stdin && line.files.size() > 1) {
-    return UsageError("FILE '-' (standard input) must be the only FILE");
-  }
+  if (line.files.empty()) return UsageError(std::string(kMissingFile));
+  if (from_stdin && line.files.size() > 1) return UsageError(std::string(kStandardInputAlone));
   if (has(Id("format")) && !options.check) {
-    return UsageError("option '" + find(Id("format"))->typed + "' needs option '--check'");
+    return UsageError(OptionNeedsOption(find(Id("format"))->typed, "--check"));
   }
   if (options.stdin_filename && !from_stdin) {
-    return UsageError("option '" + find(Id("stdin-filename"))->typed +
-                      "' needs FILE '-' (standard input)");
+    return UsageError(OptionNeedsStandardInput(find(Id("stdin-filename"))->typed));
   }
   return line;
 }

@@ -1,6 +1,7 @@
 // The texts quorvel-sort prints of its own.
 #include "cli/messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cli/quoted_name.h"
@@ -14,7 +15,64 @@ constexpr std::string_view kWarning = "warning: ";
 // ": REASON" for the system's error number `code`, or nothing for 0.
 std::string Reason(int code) { return code == 0 ? "" : std::string(": ") + std::strerror(code); }
 
+// "A, B or C": the blank-separated `words` as a usage error lists them.
+std::string WordList(std::string_view words) {
+  std::string list;
+  for (size_t at = 0; at < words.size();) {
+    const size_t end = std::min(words.find(' ', at), words.size());
+    if (at > 0) list += end == words.size() ? " or " : ", ";
+    list += words.substr(at, end - at);
+    at = end + 1;
+  }
+  return list;
+}
+
+// "option 'OPTION'", as a usage error names an option.
+std::string Option(std::string_view option) { return "option '" + std::string(option) + "'"; }
+
 }  // namespace
+
+std::string OptionTakesNoArgument(std::string_view option) {
+  return Option(option) + " doesn't allow an argument";
+}
+
+std::string InvalidOption(char letter) {
+  return "invalid option -- '" + std::string(1, letter) + "'";
+}
+
+std::string UnrecognizedOption(std::string_view option) { return "unrecognized " + Option(option); }
+
+std::string AmbiguousOption(std::string_view option, const std::vector<std::string>& names) {
+  std::string error = Option(option) + " is ambiguous; possibilities:";
+  for (const std::string& name : names) error += " '--" + name + "'";
+  return error;
+}
+
+std::string OptionsExcludeEachOther(std::string_view first, std::string_view second) {
+  return "options '" + std::string(first) + "' and '" + std::string(second) +
+         "' exclude each other";
+}
+
+std::string OptionNeedsArgument(std::string_view option) {
+  return Option(option) + " requires an argument";
+}
+
+std::string OptionTakesWords(std::string_view option, std::string_view words,
+                             std::string_view value) {
+  return Option(option) + " takes " + WordList(words) + ", not '" + std::string(value) + "'";
+}
+
+std::string OptionRefusesValue(std::string_view option, std::string_view why) {
+  return Option(option) + " " + std::string(why);
+}
+
+std::string OptionNeedsOption(std::string_view option, std::string_view other) {
+  return Option(option) + " needs " + Option(other);
+}
+
+std::string OptionNeedsStandardInput(std::string_view option) {
+  return Option(option) + " needs FILE '-' (standard input)";
+}
 
 std::string ErrorLine(std::string_view message) {
   return std::string(kProgram) + WithoutControls(message) + ".\n";

@@ -1,14 +1,15 @@
 #pragma once
 
 // The texts quorvel-sort prints of its own, beside the core's (env/error.h)
-// and the option table's (--help, usage errors). NAME is a name as printed
-// (QuotedName) unless said otherwise.
+// and the option table's (--help, the completions, what an option's value
+// must be). NAME is a name as printed (QuotedName) unless said otherwise.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "env/error.h"
 
@@ -45,6 +46,28 @@ inline constexpr SummaryWords kDiffSummaryWords = {"would change", "", "would no
                                                    "without a declaration block", "failed"};
 inline constexpr std::string_view kSummaryUnit = "unit";
 inline constexpr std::string_view kSummaryUnits = "units";
+
+// Usage errors, said after "quorvel-sort: " and followed by the hint to
+// --help: an option given a value it takes none of, one unknown (a short
+// one by its letter, a long one as typed), an abbreviation of several
+// (`names`, without "--"), two that exclude each other, one without its
+// value, with a value not among its blank-separated `words` or refused for
+// `why` (the option table's "takes ..."), one needing another or standard
+// input; no FILE; "-" beside other FILEs. Options as typed.
+std::string OptionTakesNoArgument(std::string_view option);
+std::string InvalidOption(char letter);
+std::string UnrecognizedOption(std::string_view option);
+std::string AmbiguousOption(std::string_view option, const std::vector<std::string>& names);
+std::string OptionsExcludeEachOther(std::string_view first, std::string_view second);
+std::string OptionNeedsArgument(std::string_view option);
+std::string OptionTakesWords(std::string_view option, std::string_view words,
+                             std::string_view value);
+std::string OptionRefusesValue(std::string_view option, std::string_view why);
+std::string OptionNeedsOption(std::string_view option, std::string_view other);
+std::string OptionNeedsStandardInput(std::string_view option);
+inline constexpr std::string_view kMissingFile = "missing FILE";
+inline constexpr std::string_view kStandardInputAlone =
+    "FILE '-' (standard input) must be the only FILE";
 
 // Standard input or output failed; `code` is errno (0: no reason known).
 Error CannotReadStandardInput(int code);
