@@ -464,7 +464,8 @@ class SortTool {
         [this](const std::string& folder, const std::vector<DirectoryEntry>& entries, bool below) {
           // What the listing shows, the project files' search need not ask.
           if (tool_.project_files && !tool_.like_window) projects_.Listed(folder, entries, below);
-        });
+        },
+        parallel::HasThreads());
     if (units == 0 && !unreadable) {
       TakeTurns();
       Warn(NoUnitInDirectory(QuotedName(directory)));

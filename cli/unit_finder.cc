@@ -3,9 +3,15 @@
 #include "cli/unit_finder.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
+#include "env/interrupts_blocked.h"
 #include "pascal/ascii_text.h"
 #include "pascal/form_file.h"
 
@@ -28,23 +34,170 @@ bool Taken(const DirectoryEntry& entry) {
   return entry.kind == EntryKind::kFile && HasUnitExtension(entry.name);
 }
 
+// The names of the directories among `entries` that a walk enters unless
+// they are excluded, in its order.
+std::vector<std::string> TakenDirectories(const std::vector<DirectoryEntry>& entries) {
+  std::vector<std::string> names;
+  for (const DirectoryEntry& entry : entries) {
+    if (entry.kind == EntryKind::kDirectory && Taken(entry)) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A directory as opened and listed for a walk.
+struct Listing {
+  std::string below;  // its path from the directory walked ("" for that one)
+  Status opened;      // its opening from the directory above it
+  std::shared_ptr<Directory> directory;
+  Status listed;
+  std::vector<DirectoryEntry> entries;
+};
+
+// Opens and lists, on a thread of its own, the directories a walk enters,
+// in the order it enters them, ahead of it: at most kAhead listings wait,
+// each holding its directory open. The walk takes them one by one (Next),
+// and says which directory it leaves out (Skip): nothing below it is
+// listed any more, and what was is dropped.
+class Lister {
+ public:
+  static constexpr std::size_t kAhead = 64;
+
+  // Starts listing from `root`, which lives until this ends.
+  Lister(std::shared_ptr<Directory> root, char separator)
+      : separator_(separator), thread_([this, root = std::move(root)] { Run(root); }) {}
+  ~Lister() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Lister(const Lister&) = delete;
+  Lister& operator=(const Lister&) = delete;
+
+  // The next directory the walk enters, `below` (asserted by the caller's
+  // order); throws what listing it threw.
+  Listing Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+      if (ready_.empty()) {
+        if (failure_) std::rethrow_exception(failure_);
+        return {};
+      }
+      Listing next = std::move(ready_.front());
+      ready_.pop_front();
+      changed_.notify_all();
+      if (!Skipped(next.below)) return next;
+    }
+  }
+
+  // Leaves out the directory `below` and everything below it.
+  void Skip(const std::string& below) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    skipped_.push_back(below);
+  }
+
+ private:
+  // True when `below` lies in a directory left out (mutex_ held).
+  bool Skipped(const std::string& below) const {
+    return std::any_of(skipped_.begin(), skipped_.end(), [&](const std::string& skipped) {
+      return below.starts_with(skipped) &&
+             (below.size() == skipped.size() || below[skipped.size()] == separator_);
+    });
+  }
+
+  // Hands `listing` on, waiting for room; false once the walk ends.
+  bool Hand(Listing listing) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return ready_.size() < kAhead || ending_; });
+    if (ending_) return false;
+    ready_.push_back(std::move(listing));
+    changed_.notify_all();
+    return true;
+  }
+
+  void Run(const std::shared_ptr<Directory>& root) {
+    // Interruptions go to the thread that may be making a temporary file.
+    const InterruptsBlocked blocked;
+    try {
+      Listing top;
+      top.directory = root;
+      top.listed = root->List(&top.entries);
+      const std::vector<std::string> names = TakenDirectories(top.entries);
+      const bool listed = top.listed.ok();
+      if (Hand(std::move(top)) && listed) Descend(*root, "", names);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failure_ = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  // Lists the directories `names` in `directory`, at `below`, and those
+  // below them; false once the walk ends.
+  bool Descend(Directory& directory, const std::string& below,
+               const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      Listing listing;
+      listing.below = below.empty() ? name : below + separator_ + name;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (Skipped(listing.below)) continue;
+      }
+      std::unique_ptr<Directory> opened;
+      listing.opened = directory.OpenDirectory(name, &opened);
+      listing.directory = std::move(opened);
+      std::vector<std::string> inner;
+      if (listing.opened.ok()) {
+        listing.listed = listing.directory->List(&listing.entries);
+        if (listing.listed.ok()) inner = TakenDirectories(listing.entries);
+      }
+      const std::shared_ptr<Directory> held = listing.directory;
+      const std::string at = listing.below;
+      if (!Hand(std::move(listing))) return false;
+      if (!inner.empty() && !Descend(*held, at, inner)) return false;
+    }
+    return true;
+  }
+
+  const char separator_;
+  std::mutex mutex_;  // guards what follows but thread_
+  std::condition_variable changed_;
+  std::deque<Listing> ready_;
+  std::vector<std::string> skipped_;  // the directories left out
+  bool done_ = false;    // every directory listed
+  bool ending_ = false;  // the walk ends
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 // One walk: where it reports, and what it found.
 class Walk {
  public:
   Walk(const ExcludeTest& exclude, const UnitFound& on_unit, const DirectoryError& on_error,
-       PathStyle style, const FolderListed& on_listed)
+       PathStyle style, const FolderListed& on_listed, Lister* lister)
       : exclude_(exclude),
         on_unit_(on_unit),
         on_error_(on_error),
         on_listed_(on_listed),
-        style_(style) {}
+        style_(style),
+        lister_(lister) {}
 
   // Hands on the units of `directory`, printed `path` and `below` from the
-  // directory walked, and of the directories below it.
-  void Into(Directory& directory, const std::string& path, const std::string& below) {
+  // directory walked, and of the directories below it; listed as it is
+  // (the lister's `listing`), or listed here.
+  void Into(Directory& directory, const std::string& path, const std::string& below,
+            Listing* listing = nullptr) {
     std::vector<DirectoryEntry> entries;
-    if (Status listed = directory.List(&entries); !listed.ok()) {
-      on_error_(path, listed.reason()->text);
+    const Status status = listing ? listing->listed : directory.List(&entries);
+    if (listing) entries = std::move(listing->entries);
+    if (!status.ok()) {
+      on_error_(path, status.reason()->text);
       return;
     }
     if (on_listed_) on_listed_(path, entries, !below.empty());
@@ -68,9 +221,28 @@ class Walk {
       const DirectoryEntry& entry = *taking;
       std::string entry_path = Join(path, entry.name);
       std::string entry_below = below.empty() ? entry.name : below + Separator() + entry.name;
-      if (exclude_(entry_below, entry_path)) continue;
+      if (exclude_(entry_below, entry_path)) {
+        if (lister_ && entry.kind == EntryKind::kDirectory) lister_->Skip(entry_below);
+        continue;
+      }
       if (entry.kind != EntryKind::kDirectory) {
         on_unit_({std::move(entry_path), std::move(entry_below), folder_entries, &directory});
+        continue;
+      }
+      if (lister_) {
+        Listing next = lister_->Next();
+        if (!next.directory && next.opened.ok()) {
+          // None left ahead: listed here.
+          std::unique_ptr<Directory> opened;
+          next.opened = directory.OpenDirectory(entry.name, &opened);
+          next.directory = std::move(opened);
+          if (next.opened.ok()) next.listed = next.directory->List(&next.entries);
+        }
+        if (!next.opened.ok()) {
+          on_error_(entry_path, next.opened.reason()->text);
+          continue;
+        }
+        Into(*next.directory, entry_path, entry_below, &next);
         continue;
       }
       std::unique_ptr<Directory> subdirectory;
@@ -98,6 +270,7 @@ class Walk {
   const DirectoryError& on_error_;
   const FolderListed& on_listed_;
   const PathStyle style_;
+  Lister* const lister_;  // null: each directory listed as the walk enters it
 };
 
 }  // namespace
@@ -112,14 +285,20 @@ bool HasUnitExtension(const std::string& name) {
 
 void WalkUnits(Env& env, const std::string& directory, const ExcludeTest& exclude,
                const UnitFound& on_unit, const DirectoryError& on_error, PathStyle style,
-               const FolderListed& on_listed) {
-  Walk walk(exclude, on_unit, on_error, style, on_listed);
-  std::unique_ptr<Directory> root;
-  if (Status opened = env.OpenDirectory(directory, &root); !opened.ok()) {
-    on_error(directory, opened.reason()->text);
+               const FolderListed& on_listed, bool list_ahead) {
+  std::unique_ptr<Directory> opened;
+  if (Status status = env.OpenDirectory(directory, &opened); !status.ok()) {
+    on_error(directory, status.reason()->text);
     return;
   }
-  walk.Into(*root, directory, "");
+  if (!list_ahead) {
+    Walk(exclude, on_unit, on_error, style, on_listed, nullptr).Into(*opened, directory, "");
+    return;
+  }
+  const std::shared_ptr<Directory> root = std::move(opened);
+  Lister lister(root, style == PathStyle::kWindows ? '\\' : '/');
+  Listing top = lister.Next();
+  Walk(exclude, on_unit, on_error, style, on_listed, &lister).Into(*root, directory, "", &top);
 }
 
 std::vector<WalkedUnit> FindUnits(Env& env, const std::string& directory,

@@ -66,8 +66,13 @@ using FolderListed = std::function<void(const std::string& path,
 // FindUnits, handing each unit to `on_unit` as it is found: units and
 // directories that cannot be read reach `on_unit` and `on_error` in the
 // walk's order; each directory listed reaches `on_listed`, where given.
+// With `list_ahead`, the directories are opened and listed on a thread of
+// their own ahead of the walk, each before its turn, as many as 64 at a
+// time (the Env's directories must allow that); the callbacks still run on
+// the calling thread, in the same order.
 void WalkUnits(Env& env, const std::string& directory, const ExcludeTest& exclude,
                const UnitFound& on_unit, const DirectoryError& on_error,
-               PathStyle style = kNativePathStyle, const FolderListed& on_listed = nullptr);
+               PathStyle style = kNativePathStyle, const FolderListed& on_listed = nullptr,
+               bool list_ahead = false);
 
 }  // namespace quorvel

@@ -70,6 +70,25 @@ TEST_P(WalkTest, FindsTheUnitsInOrderAndReportsWhatItCannotRead) {
   EXPECT_EQ(errors, c.errors);
 }
 
+// Listed ahead on a thread of its own, the walk finds and reports the same,
+// in the same order.
+TEST_P(WalkTest, FindsTheSameListedAhead) {
+  const WalkCase& c = GetParam();
+  MemEnv env;
+  Fill(c, &env);
+  std::vector<std::string> found, errors;
+  WalkUnits(
+      env, c.walked,
+      [&](const std::string& below, const std::string&) { return c.excluded.count(below) != 0; },
+      [&](const WalkedUnit& unit) { found.push_back(unit.path); },
+      [&](const std::string& directory, const std::string& reason) {
+        errors.push_back(directory + ": " + reason);
+      },
+      c.style, nullptr, true);
+  EXPECT_EQ(found, c.found);
+  EXPECT_EQ(errors, c.errors);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, WalkTest,
     ::testing::Values(
@@ -133,6 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"tree/src/B.pas", "tree/src/ThirdParty/U.pas", "tree/src/src/gen/S.pas"},
                  {},
                  {"gen", "ThirdParty/T.pas"}},
+        // Left out one after another, and not a directory whose name
+        // merely starts with one's.
+        WalkCase{"ExcludedSiblings",
+                 {"tree/a/deep/A.pas", "tree/ab/AB.pas", "tree/b/B.pas", "tree/c/C.pas"},
+                 "tree",
+                 {"tree/ab/AB.pas", "tree/c/C.pas"},
+                 {},
+                 {"a", "b"}},
         WalkCase{"AFinalSlashIsNotDoubled",
                  {"tree/A.pas", "tree/sub/S.pas"},
                  "tree/",
