@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "env/interrupts_blocked.h"
 #include "env/parallel.h"
 
 namespace quorvel {
@@ -38,6 +39,8 @@ std::size_t WorkQueue::Add(std::function<void()> job) {
     // One lane for each thread the pool may use; on the runner alone where
     // the pool is busy or there is none.
     runner_ = std::thread([this] {
+      // Interruptions go to the thread that may be making a temporary file.
+      const InterruptsBlocked blocked;
       parallel::RunEach(parallel::Workers(), [this](std::size_t) { Serve(); });
     });
   } else if (wake) {
