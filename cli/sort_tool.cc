@@ -12,10 +12,13 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,8 @@
 #include "env/path_components.h"
 #include "env/read_buffer.h"
 #include "env/utf8_path.h"
+#include "env/writing_threads.h"
+#include "sort/backup_name.h"
 #include "sort/sort_run.h"
 
 namespace quorvel {
@@ -237,7 +242,10 @@ class UnitWork {
     const std::string& file = unit.name;
     const bool writes = !tool_.check && !tool_.diff;
     std::optional<BackupLedger::Pending> backup;
-    if (writes && options.backup) backup = ledger_.Check(file);
+    if (writes && options.backup) {
+      const std::lock_guard<std::mutex> lock(ledger_mutex_);
+      backup = ledger_.Check(file);
+    }
     if (!writes) return CheckOrDiff(SortRun(file, options), file, out);
     if (!looked) {
       if (const std::optional<Outcome> outcome = LookedAt(unit, options, out)) return *outcome;
@@ -256,10 +264,10 @@ class UnitWork {
       try {
         std::move(run).Write();
       } catch (...) {
-        ledger_.Written(std::move(*backup));
+        Written(std::move(*backup));
         throw;
       }
-      ledger_.Written(std::move(*backup));
+      Written(std::move(*backup));
     } else {
       std::move(run).Write();
     }
@@ -295,6 +303,12 @@ class UnitWork {
   }
 
  private:
+  // Notes the backup of `pending` in the ledger, as BackupLedger::Written.
+  void Written(BackupLedger::Pending pending) const {
+    const std::lock_guard<std::mutex> lock(ledger_mutex_);
+    ledger_.Written(std::move(pending));
+  }
+
   // Sets `options` for the folder the walk found `unit` in. Throws
   // CannotOpenFile when that folder could not be opened.
   static void InFolder(const Unit& unit, SortOptions* options) {
@@ -365,6 +379,7 @@ class UnitWork {
 
   const ToolOptions& tool_;
   BackupLedger& ledger_;
+  mutable std::mutex ledger_mutex_;  // units are written on several threads
 };
 
 // One run of the tool over its files, in named steps: each file is a unit
@@ -387,10 +402,14 @@ class SortTool {
         // goes on (StartAhead); each prints what it found in the units'
         // order, as one at a time would, kUnitsAtOnce at a time
         // (PassTurns). A sort looks at a walk's units as
-        // many at a time (see UnitWork::Look), then writes those it must one
-        // at a time on this thread, which makes and guards its temporary files.
+        // many at a time (see UnitWork::Look), then writes those it must,
+        // folders on several threads at once (WriteTurns), while the walk
+        // goes on to the next ones; a unit named waits for those before it.
         at_once_(kUnitsAtOnce) {}
-  ~SortTool() { ahead_.reset(); }
+  ~SortTool() {
+    ahead_.reset();
+    if (writer_.joinable()) writer_.join();
+  }
   SortTool(const SortTool&) = delete;
   SortTool& operator=(const SortTool&) = delete;
 
@@ -470,6 +489,8 @@ class SortTool {
       TakeTurns();
       Warn(NoUnitInDirectory(QuotedName(directory)));
     }
+    // Units written at once are one walk's: another may reach the same ones.
+    if (Writes()) TakeTurns();
   }
 
   // True when the units are sorted in place, not checked or diffed.
@@ -544,7 +565,7 @@ class SortTool {
     // A unit named to be written waits for no other: it may be another's
     // backup, written by this run.
     if (turns_.size() - passed_ < at_once_ && !(Writes() && !turn.unit.folder)) return;
-    if (Writes()) {
+    if (Writes() && !turn.unit.folder) {
       TakeTurns();
     } else {
       PassTurns();
@@ -557,16 +578,35 @@ class SortTool {
   }
 
   // Prints what the units PassTurns passed before found, once they are
-  // done, and passes those after them, which run meanwhile.
+  // done, and passes those after them, which run meanwhile: a check's or a
+  // diff's started already, a sort's (a walk's) looked at and written on a
+  // thread of its own, while an interruption waits (WritingThreads).
   void PassTurns() {
     FinishRunning();
     passed_ = turns_.size();
+    if (!Writes()) return;
+    std::vector<Turn*> batch;
+    for (Turn& turn : turns_) batch.push_back(&turn);
+    // Before the thread starts, which then has the interruptions blocked.
+    writing_.emplace();
+    writer_ = std::thread([this, batch = std::move(batch)] {
+      try {
+        LookAndWrite(batch);
+      } catch (...) {
+        writer_failure_ = std::current_exception();
+      }
+    });
   }
 
   // Prints what the units PassTurns passed found, once each is done.
   void FinishRunning() {
+    if (writer_.joinable()) {
+      writer_.join();
+      writing_.reset();
+      if (writer_failure_) std::rethrow_exception(std::exchange(writer_failure_, nullptr));
+    }
     for (; passed_ > 0; --passed_) {
-      ahead_->WaitFor(turns_.front().ticket);
+      if (ahead_) ahead_->WaitFor(turns_.front().ticket);
       PrintTurns(turns_, 1);
       turns_.pop_front();
     }
@@ -595,23 +635,75 @@ class SortTool {
       return;
     }
     if (Writes()) {
-      // A walk's units are looked at on several threads; those to be
-      // written, and a unit named, one at a time here, in order.
-      parallel::RunEach(turns_.size(), [&](size_t k) {
-        if (turns_[k].unit.folder) LookAt(turns_[k]);
-      });
-      for (Turn& turn : turns_) {
-        if (!turn.unit.folder) {
-          Take(turn);
-        } else if (turn.to_write) {
-          Take(turn, true);
-        }
-      }
+      std::vector<Turn*> batch;
+      for (Turn& turn : turns_) batch.push_back(&turn);
+      LookAndWrite(batch);
     } else {
       RunTurns(turns_);
     }
     PrintTurns(turns_);
     turns_.clear();
+  }
+
+  // Looks at the walk's units of `turns` on several threads, then writes
+  // those it must and runs a unit named, each after the units before it
+  // (WriteTurns).
+  void LookAndWrite(const std::vector<Turn*>& turns) const {
+    parallel::RunEach(turns.size(), [&](size_t k) {
+      if (turns[k]->unit.folder) LookAt(*turns[k]);
+    });
+    WriteTurns(turns);
+  }
+
+  // Writes the units of `turns` that a look found to be written, and runs a
+  // unit named, each after the units before it. A walk's units are written
+  // on several threads, each folder's on one, in order: writing runs in one
+  // folder take turns (Env::ReadAndHold), and a unit's backup lies in its
+  // folder, so the ledger sees each folder's backups in order. Where a
+  // backup's name is a link, or a unit has other links, a backup could be
+  // another folder's: those units are written one at a time.
+  void WriteTurns(const std::vector<Turn*>& turns) const {
+    for (size_t begin = 0; begin < turns.size();) {
+      if (!turns[begin]->unit.folder) {
+        Take(*turns[begin++]);
+        continue;
+      }
+      size_t end = begin;
+      std::vector<std::vector<Turn*>> folders;
+      std::map<const void*, size_t> folder_of;
+      bool alone = false;
+      for (; end < turns.size() && turns[end]->unit.folder; ++end) {
+        Turn& turn = *turns[end];
+        if (!turn.to_write) continue;
+        alone = alone || MayShareABackup(turn);
+        const auto [at, added] =
+            folder_of.try_emplace(turn.unit.folder->entries.get(), folders.size());
+        if (added) folders.emplace_back();
+        folders[at->second].push_back(&turn);
+      }
+      if (alone) {
+        for (size_t k = begin; k < end; ++k) {
+          if (turns[k]->to_write) Take(*turns[k], true);
+        }
+      } else if (!folders.empty()) {
+        const WritingThreads writing;
+        parallel::RunEach(folders.size(), [&](size_t f) {
+          for (Turn* turn : folders[f]) Take(*turn, true);
+        });
+      }
+      begin = end;
+    }
+  }
+
+  // True when the unit of `turn`, to be written with a backup, has other
+  // links, or its backup's name is a link: its backup could be one that a
+  // unit of another folder writes.
+  static bool MayShareABackup(const Turn& turn) {
+    if (!turn.options || !turn.options->backup) return false;
+    Env& env = turn.unit.folder->env ? *turn.unit.folder->env : *Env::Default();
+    const std::optional<FileInfo> unit = env.Stat(turn.unit.name, Links::kNoFollow);
+    const std::optional<FileInfo> backup = env.Stat(BackupName(turn.unit.name), Links::kNoFollow);
+    return (unit && unit->links > 1) || (backup && (backup->symlink || backup->links > 1));
   }
 
   // Takes each of `turns` on several threads.
@@ -796,7 +888,10 @@ class SortTool {
   // are added, for the pool's threads running them.
   std::deque<Turn> turns_;
   size_t passed_ = 0;
-  std::optional<WorkQueue> ahead_;  // runs a check's or a diff's units as they are found
+  std::optional<WorkQueue> ahead_;         // runs a check's or a diff's units as they are found
+  std::thread writer_;                     // looks at and writes a sort's units passed
+  std::optional<WritingThreads> writing_;  // while it runs
+  std::exception_ptr writer_failure_;      // what it threw
   std::set<std::string> said_once_;
   Tally tally_;
   int status_ = kExitOk;

@@ -857,6 +857,31 @@ TEST_F(QuorvelSortTest, SortsAWalksUnitsOnceEachInTheWalksOrder) {
   }
 }
 
+// A walk's units are written several folders at once, but each backup is
+// checked against those written before it in the walk's order: two units
+// of one folder with one backup's name, and a backup's name that links to
+// another folder's backup.
+TEST_F(QuorvelSortTest, AWalksBackupsAreCheckedInTheWalksOrder) {
+  for (const std::string unit :
+       {"tree/a/U.PAS", "tree/a/U.pas", "tree/b/V.pas", "tree/c/W.pas", "tree/d/X.pas"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir_.File(unit)).parent_path());
+    WriteBytes(dir_.File(unit), kTypicalUnit);
+  }
+  std::filesystem::create_symlink("../a/U.BAK", dir_.File("tree/b/V.BAK"));
+  const ProgramResult r = SortHere({"--like-window", "tree"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "tree/a/U.PAS: sorted\ntree/c/W.pas: sorted\ntree/d/X.pas: sorted\n");
+  EXPECT_EQ(r.err,
+            "quorvel-sort: Cannot back up tree/a/U.pas: tree/a/U.BAK already holds the backup of "
+            "tree/a/U.PAS from this run.\n"
+            "quorvel-sort: Cannot back up tree/b/V.pas: tree/b/V.BAK already holds the backup of "
+            "tree/a/U.PAS from this run.\n"
+            "3 units sorted, 2 failed\n");
+  EXPECT_EQ(ReadBytes(dir_.File("tree/a/U.pas")), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(dir_.File("tree/b/V.pas")), kTypicalUnit);
+  EXPECT_EQ(ReadBytes(dir_.File("tree/a/U.BAK")), kTypicalUnit);
+}
+
 // More units than are taken at once: each batch runs while the walk goes
 // on, and every unit is said in the walk's order, before what follows.
 TEST_F(QuorvelSortTest, SaysAWalksUnitsInOrderBatchAfterBatch) {
