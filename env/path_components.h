@@ -3,6 +3,7 @@
 // Paths split into folder and last component, by platform style.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,10 @@ namespace quorvel {
 // ("C:") on Windows.
 enum class PathStyle { kPosix, kWindows };
 
-// The style of the platform this is built for.
-#ifdef _WIN32
-inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
-#else
-inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
-#endif
+// The style of the platform this is built for: Windows' where the system
+// prefers '\' as a separator, as Windows does.
+inline constexpr PathStyle kNativePathStyle =
+    std::filesystem::path::preferred_separator == '\\' ? PathStyle::kWindows : PathStyle::kPosix;
 
 // Where the last component of `path` begins: after its last separator, or 0.
 size_t LastComponentStart(std::string_view path, PathStyle style = kNativePathStyle);
