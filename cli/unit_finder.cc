@@ -170,8 +170,8 @@ class Lister {
   std::condition_variable changed_;
   std::deque<Listing> ready_;
   std::vector<std::string> skipped_;  // the directories left out
-  bool done_ = false;    // every directory listed
-  bool ending_ = false;  // the walk ends
+  bool done_ = false;                 // every directory listed
+  bool ending_ = false;               // the walk ends
   std::exception_ptr failure_;
   std::thread thread_;
 };

@@ -219,8 +219,8 @@ TEST(WalkTest, TellsEachListingBeforeItsEntriesAreAsked) {
         told.push_back(line);
       });
   EXPECT_EQ(told, (std::vector<std::string>{"listed tree top: .git A.pas gen src", "asked A.pas",
-                                            "asked gen", "asked src", "listed tree/src below: B.pas",
-                                            "asked src/B.pas"}));
+                                            "asked gen", "asked src",
+                                            "listed tree/src below: B.pas", "asked src/B.pas"}));
 }
 
 // A directory swapped for a link after its directory was listed, here while
