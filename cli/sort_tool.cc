@@ -38,6 +38,7 @@
 #include "env/read_buffer.h"
 #include "env/utf8_path.h"
 #include "env/writing_threads.h"
+#include "pascal/ascii_text.h"
 #include "sort/backup_name.h"
 #include "sort/sort_run.h"
 
@@ -657,11 +658,12 @@ class SortTool {
 
   // Writes the units of `turns` that a look found to be written, and runs a
   // unit named, each after the units before it. A walk's units are written
-  // on several threads, each folder's on one, in order: writing runs in one
-  // folder take turns (Env::ReadAndHold), and a unit's backup lies in its
-  // folder, so the ledger sees each folder's backups in order. Where a
-  // backup's name is a link, or a unit has other links, a backup could be
-  // another folder's: those units are written one at a time.
+  // on several threads at once (the threads share a folder's turn, see
+  // Env::ReadAndHold), but those of one folder whose backups' names could
+  // be one file's (BackupKey) one after another, in order, so that the
+  // ledger sees them in order. Where a backup's name is a link, or a unit
+  // has other links, a backup could be another folder's: those units are
+  // written one at a time.
   void WriteTurns(const std::vector<Turn*>& turns) const {
     for (size_t begin = 0; begin < turns.size();) {
       if (!turns[begin]->unit.folder) {
@@ -669,30 +671,43 @@ class SortTool {
         continue;
       }
       size_t end = begin;
-      std::vector<std::vector<Turn*>> folders;
-      std::map<const void*, size_t> folder_of;
+      std::vector<std::vector<Turn*>> chains;
+      std::map<std::pair<const void*, std::string>, size_t> chain_of;
       bool alone = false;
       for (; end < turns.size() && turns[end]->unit.folder; ++end) {
         Turn& turn = *turns[end];
         if (!turn.to_write) continue;
         alone = alone || MayShareABackup(turn);
-        const auto [at, added] =
-            folder_of.try_emplace(turn.unit.folder->entries.get(), folders.size());
-        if (added) folders.emplace_back();
-        folders[at->second].push_back(&turn);
+        const bool backup = turn.options && turn.options->backup;
+        const auto [at, added] = chain_of.try_emplace(
+            {turn.unit.folder->entries.get(), backup ? BackupKey(turn.unit.name) : turn.unit.name},
+            chains.size());
+        if (added) chains.emplace_back();
+        chains[at->second].push_back(&turn);
       }
       if (alone) {
         for (size_t k = begin; k < end; ++k) {
           if (turns[k]->to_write) Take(*turns[k], true);
         }
-      } else if (!folders.empty()) {
+      } else if (!chains.empty()) {
         const WritingThreads writing;
-        parallel::RunEach(folders.size(), [&](size_t f) {
-          for (Turn* turn : folders[f]) Take(*turn, true);
+        parallel::RunEach(chains.size(), [&](size_t c) {
+          for (Turn* turn : chains[c]) Take(*turn, true);
         });
       }
       begin = end;
     }
+  }
+
+  // The name of `unit`'s backup as a folder that ignores letter case might
+  // take it: ASCII letters in lower case, and bytes beyond ASCII left out,
+  // so that any two names one file could have give one key.
+  static std::string BackupKey(const std::string& unit) {
+    std::string key;
+    for (const char c : BackupName(unit)) {
+      if (static_cast<unsigned char>(c) < 0x80) key += AsciiLower(c);
+    }
+    return key;
   }
 
   // True when the unit of `turn`, to be written with a backup, has other

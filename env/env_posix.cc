@@ -395,7 +395,7 @@ class PosixFileHold final : public FileHold {
   PosixFileHold(int fd, bool leased, int turn) : fd_(fd), leased_(leased), turn_(turn) {}
   ~PosixFileHold() override {
     Release();
-    CloseDescriptor(turn_);
+    GiveUpFolderTurn(turn_);
   }
 
   bool Intact() override {
@@ -453,14 +453,15 @@ class PosixEnv final : public Env {
     // The turn first: another run's temporary or in-place write must not
     // look like another program's.
     const At at = Where(name);
+    const std::string resolved = at.follow ? ResolveLinks(name) : at.name;
+    const std::string unit = resolved.substr(LastComponentStart(resolved, PathStyle::kPosix));
     const int turn =
-        at.follow
-            ? TakeFolderTurn(AT_FDCWD, FolderOf(ResolveLinks(name), PathStyle::kPosix).c_str())
-            : TakeFolderTurn(folder_fd_, "");
+        at.follow ? TakeFolderTurn(AT_FDCWD, FolderOf(resolved, PathStyle::kPosix).c_str(), unit)
+                  : TakeFolderTurn(folder_fd_, "", unit);
     const int fd = OpenToRead(name);
     if (fd < 0) {
       const int error = errno;
-      CloseDescriptor(turn);
+      GiveUpFolderTurn(turn);
       return OpenStatus(error, at.follow);
     }
     // The lease before the read: a write after it breaks the lease.
@@ -479,7 +480,7 @@ class PosixEnv final : public Env {
       }
       if (written) {
         CloseDescriptor(fd);
-        CloseDescriptor(turn);
+        GiveUpFolderTurn(turn);
         return Status::Failure({kOpenForWritingCode, "Open for writing in another program"});
       }
     }

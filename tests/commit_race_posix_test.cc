@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "sort/sort_form_unit.h"
@@ -191,6 +193,44 @@ TEST_F(SortFormUnitTest, ASecondRunWaitsForTheFirstsTurn) {
   EXPECT_EQ(ReadBytes(unit_), kTypicalUnitSorted);
   EXPECT_EQ(ReadBytes(backup_), kTypicalUnitSorted) << "the second run read the unit as sorted";
   EXPECT_THAT(dir_.Names(), ElementsAre("Unit1.BAK", "Unit1.pas"));
+}
+
+// Runs on other units of the folder share the turn in one process: the
+// second thread's run ends while the first holds its unit; another process
+// waits for the folder until the first lets go.
+TEST_F(SortFormUnitTest, ThreadsShareTheFoldersTurnForOtherUnitsAndProcessesWait) {
+  const std::string second_unit = dir_.File("Unit2.pas"), third_unit = dir_.File("Unit3.pas");
+  for (const std::string& unit : {unit_, second_unit, third_unit}) WriteBytes(unit, kTypicalUnit);
+  SortOptions options;
+  std::optional<WritingRun> first(std::in_place, unit_, options);
+  std::atomic<bool> second_done{false};
+  std::string second_error = "not run";
+  std::thread second([&] {
+    second_error = ErrorOf([&] { SortFormUnit(second_unit); });
+    second_done = true;
+  });
+  for (int k = 0; k < 10000 && !second_done; ++k) ::usleep(1000);
+  EXPECT_TRUE(second_done) << "the second run waited for the first";
+  second.join();
+  EXPECT_EQ(second_error, "");
+  EXPECT_EQ(ReadBytes(second_unit), kTypicalUnitSorted);
+  // Another process: its run on a third unit waits for the folder.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(20);
+    ::_exit(ErrorOf([&] { SortFormUnit(third_unit); }).empty() ? 0 : 1);
+  }
+  ::usleep(300000);
+  EXPECT_EQ(ReadBytes(third_unit), kTypicalUnit) << "the other process did not wait";
+  EXPECT_EQ(ErrorOf([&] { std::move(*first).Write(); }), "");
+  first.reset();
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const std::string& unit : {unit_, second_unit, third_unit}) {
+    EXPECT_EQ(ReadBytes(unit), kTypicalUnitSorted) << unit;
+  }
 }
 
 }  // namespace
