@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pascal/ascii_text.h"
 
 namespace quorvel {
@@ -69,6 +73,28 @@ inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   return t;
 }();
 
+// Where the run of name bytes (kPascalNameChars) that starts at `at` ends.
+inline std::size_t NameRunEnd(const char* data, std::size_t at, std::size_t size) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: 0x80 and up, letters of either case, digits, _.
+  for (; size - at >= 16; at += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    const __m128i other =
+        _mm_or_si128(_mm_cmplt_epi8(b, _mm_setzero_si128()), _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
+    const auto name =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+    if (name != 0xffffu) return at + static_cast<std::size_t>(__builtin_ctz(~name));
+  }
+#endif
+  while (at < size && kByteClass[static_cast<unsigned char>(data[at])] == kName) ++at;
+  return at;
+}
+
 }  // namespace pascal_detail
 
 inline bool PascalToken::IsWord(std::string_view lower) const {
@@ -97,8 +123,7 @@ class PascalLine {
       token.at = start;
       switch (kByteClass[static_cast<unsigned char>(c)]) {
         case kName: {
-          ++at_;
-          while (at_ < size && kByteClass[static_cast<unsigned char>(data[at_])] == kName) ++at_;
+          at_ = NameRunEnd(data, at_ + 1, size);
           token.kind = PascalToken::Kind::kWord;
           token.text = line_.substr(start, at_ - start);
           // An escaped word (&end) is a name, never a keyword.
