@@ -10,6 +10,7 @@
 #include "order/ascii_collation.h"
 #include "order/collation_tailoring.h"
 #include "order/icu_collation.h"
+#include "pascal/ascii_text.h"
 
 namespace quorvel {
 namespace {
@@ -226,7 +227,12 @@ AsciiPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t 
 }
 
 bool IsLatin1Letters(std::string_view line, TextEncoding encoding) {
-  return Decode(line, encoding, [](unsigned char) {});
+  // ASCII bytes are always taken: the first byte beyond is where a look
+  // begins, and the start of a character.
+  size_t ascii = 0;
+  for (; line.size() - ascii >= 8 && IsAscii(line.substr(ascii, 8)); ascii += 8) {
+  }
+  return Decode(line.substr(ascii), encoding, [](unsigned char) {});
 }
 
 int CompareLatin1(std::string_view a, std::string_view b, TextEncoding encoding) {
