@@ -21,6 +21,7 @@
 #include "env/acl_library_posix.h"
 #include "env/descriptor.h"
 #include "env/env.h"
+#include "env/error.h"
 #include "env/folder_turn_posix.h"
 #include "env/interrupt_cleanup_posix.h"
 #include "env/large_array.h"
@@ -50,7 +51,7 @@ struct At {
 
 // The failure of an open with O_NOFOLLOW that met a link.
 Status OpenStatus(int error, bool follow) {
-  if (error == ELOOP && !follow) return Status::Failure({ELOOP, "Is a symbolic link"});
+  if (error == ELOOP && !follow) return Status::Failure({ELOOP, std::string(kSymbolicLinkReason)});
   return ErrnoStatus(error);
 }
 
@@ -206,10 +207,10 @@ extern "C" int CopyAttribute(const char* name, error_context* context) {
   if (std::strncmp(name, "system.posix_acl_", 17) == 0) return 0;
   if (!Acl()->attr_copy_check_permissions(name, context)) return 0;
   if (::geteuid() != 0 && std::strncmp(name, "security.", 9) == 0) {
-    copy.unkept.push_back(std::string("the extended attribute ") + name);
+    copy.unkept.push_back(AttributeKept(name));
     return 0;
   }
-  copy.unkept_what = std::string("the extended attribute ") + name;
+  copy.unkept_what = AttributeKept(name);
   return 1;
 }
 
@@ -356,10 +357,10 @@ class PosixWritableFile final : public WritableFile {
     Descriptor from(open_source_(source));
     const AclLibrary* const lib = Acl();
     if (from.get() < 0 || lib == nullptr) {
-      return {"the access control list and extended attributes"};
+      return {std::string(kAclAndAttributesKept)};
     }
     AttributeCopy copy;
-    copy.unkept_what = "the access control list";
+    copy.unkept_what = kAclKept;
     if (lib->perm_copy_fd(source.c_str(), from.get(), "", fd_, &copy.context) != 0 &&
         copy.unkept.empty()) {
       copy.unkept.push_back(copy.unkept_what);
@@ -481,7 +482,7 @@ class PosixEnv final : public Env {
       if (written) {
         CloseDescriptor(fd);
         GiveUpFolderTurn(turn);
-        return Status::Failure({kOpenForWritingCode, "Open for writing in another program"});
+        return Status::Failure({kOpenForWritingCode, std::string(kOpenForWritingReason)});
       }
     }
     auto held = std::make_unique<PosixFileHold>(fd, leased, turn);
@@ -509,7 +510,7 @@ class PosixEnv final : public Env {
     struct stat st;
     if (::fstat(fd, &st) != 0) return ErrnoStatus(errno);
     if (S_ISDIR(st.st_mode)) return ErrnoStatus(EISDIR);
-    if (!S_ISREG(st.st_mode)) return Status::Failure({0, "Not a regular file"});
+    if (!S_ISREG(st.st_mode)) return Status::Failure({0, std::string(kNotRegularFileReason)});
     // The open's O_NONBLOCK (for a FIFO) means nothing to most file systems'
     // regular files: a plain read clears it only if a read says otherwise;
     // a hold's, which stays open, at once.
@@ -555,7 +556,7 @@ class PosixEnv final : public Env {
       }));
       const int folder = InFolder(dir) ? folder_fd_ : opened.get();
       if (folder >= 0 && IsAppendOnly(folder)) {
-        return Status::Failure({EPERM, "Its folder is append-only"});
+        return Status::Failure({EPERM, std::string(kAppendOnlyFolderReason)});
       }
     }
     // No interruption between creating the file and registering it.
@@ -643,8 +644,7 @@ class PosixEnv final : public Env {
         case Exchange::kPutBack:
           break;
         case Exchange::kStranded:
-          return Status::Failure(
-              {errno, "Cannot put back what another program saved; it is in " + from});
+          return Status::Failure({errno, StrandedSaveReason(from)});
         case Exchange::kFailed:
           error = errno;
           if (error == ENOENT) error = 0;  // the unit is gone: changed
@@ -668,8 +668,8 @@ class PosixEnv final : public Env {
     if (!kept.empty()) {
       const std::string copy = FolderOf(to, PathStyle::kPosix) + "/" +
                                kept.substr(LastComponentStart(kept, PathStyle::kPosix));
-      return Status::Failure({error, std::generic_category().message(error) + "; " + to +
-                                         " is torn, and the text as read is in " + copy});
+      return Status::Failure(
+          {error, TornUnitReason(std::generic_category().message(error), to, copy)});
     }
     return error == 0 ? Status() : ErrnoStatus(error);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "env/env.h"
+#include "env/error.h"
 #include "env/interrupt_cleanup_windows.h"
 #include "env/read_buffer.h"
 #include "env/utf16.h"
@@ -315,7 +316,7 @@ Status OpenFailure(const std::wstring& path) {
   // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Status::Failure({static_cast<int>(error), "Is a directory"});
+    return Status::Failure({static_cast<int>(error), std::string(kDirectoryReason)});
   }
   return ErrorStatus(error);
 }
@@ -379,10 +380,11 @@ class WindowsEnv final : public Env {
   // bytes.
   Status ReadOpen(HANDLE file, std::string* contents, FileInfo* info, size_t limit = SIZE_MAX) {
     // Devices (NUL, CON) and pipes are no files to sort.
-    if (GetFileType(file) != FILE_TYPE_DISK) return Status::Failure({0, "Not a regular file"});
+    if (GetFileType(file) != FILE_TYPE_DISK)
+      return Status::Failure({0, std::string(kNotRegularFileReason)});
     std::optional<FileInfo> described = Describe(file);
     if (!described) return ErrorStatus(GetLastError());
-    if (!described->regular) return Status::Failure({0, "Not a regular file"});
+    if (!described->regular) return Status::Failure({0, std::string(kNotRegularFileReason)});
     *info = *described;
     // One byte more than the size said, to see a file that grew.
     ResizeForRead(contents, std::min(static_cast<size_t>(info->size) + 1, limit));

@@ -101,6 +101,19 @@ std::string CannotKeep(std::string_view what, std::string_view name) {
   return "Cannot keep " + std::string(what) + " of " + std::string(name);
 }
 
+std::string StrandedSaveReason(std::string_view kept) {
+  return "Cannot put back what another program saved; it is in " + std::string(kept);
+}
+
+std::string TornUnitReason(std::string_view why, std::string_view unit, std::string_view copy) {
+  return std::string(why) + "; " + std::string(unit) + " is torn, and the text as read is in " +
+         std::string(copy);
+}
+
+std::string AttributeKept(std::string_view attribute) {
+  return "the extended attribute " + std::string(attribute);
+}
+
 Error CannotLoadIcu(std::string_view name, const std::string& reason) {
   return WithName("Cannot load ICU to sort ", name, SystemReason{0, reason});
 }

@@ -64,6 +64,26 @@ Error CannotLoadIcu(std::string_view name, const std::string& reason);
 std::string CannotReadFormFile(std::string_view name, const std::optional<SystemReason>& reason);
 std::string NoFormHeader(std::string_view name);
 std::string CannotKeep(std::string_view what, std::string_view name);
+// What CannotKeep names: the ACL, the ACL and every extended attribute, or
+// the extended attribute `attribute`.
+inline constexpr std::string_view kAclKept = "the access control list";
+inline constexpr std::string_view kAclAndAttributesKept =
+    "the access control list and extended attributes";
+std::string AttributeKept(std::string_view attribute);
+
+// The reasons an Env gives of its own, where the system's (strerror's) do
+// not tell: a link not followed; no regular file; a directory (Windows,
+// as strerror says it); a file another program has open for writing; a
+// folder in which no file can be replaced; another program's save, put
+// back at `kept` no more; a rewrite in place that failed for `why` (the
+// system's), leaving `unit` torn and its text as read in `copy`.
+inline constexpr std::string_view kSymbolicLinkReason = "Is a symbolic link";
+inline constexpr std::string_view kNotRegularFileReason = "Not a regular file";
+inline constexpr std::string_view kDirectoryReason = "Is a directory";
+inline constexpr std::string_view kOpenForWritingReason = "Open for writing in another program";
+inline constexpr std::string_view kAppendOnlyFolderReason = "Its folder is append-only";
+std::string StrandedSaveReason(std::string_view kept);
+std::string TornUnitReason(std::string_view why, std::string_view unit, std::string_view copy);
 
 // A unit whose block would break if sorted, refused before anything is
 // written. Its message names the unit and a line, counting from 1:
