@@ -45,7 +45,7 @@ class SortRun {
   struct Unsorted {};
   // As the constructor above, but the block is only found, for a caller
   // that begins work of its own before Sort() (WritingRun: the backup).
-  // Throws what it throws but the refusals the sort makes.
+  // Throws as that one does, but for what Sort() throws.
   SortRun(std::string contents, const std::string& file_name, const SortOptions& options, Unsorted);
 
   // Sorts the block found, if there is one and it is not sorted yet. Throws
