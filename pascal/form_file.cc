@@ -157,27 +157,29 @@ std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
                                        const std::vector<DirectoryEntry>* entries) {
   std::vector<std::string> found;
   const std::filesystem::path base = PathFromUtf8(unit);
+  // The unit's name in its folder without its extension, as replace_extension
+  // leaves it.
+  const std::string stem =
+      entries ? Utf8FromPath(std::filesystem::path(base).replace_extension().filename()) : "";
   for (std::string_view extension : kFormExtensions) {
-    const std::vector<std::string> variants = CaseVariants(extension);
     if (entries != nullptr) {
       // The entries named as the lower-case spelling is, but for case.
-      const std::filesystem::path lower =
-          std::filesystem::path(base).replace_extension(variants[0]);
-      const std::string leaf = Utf8FromPath(lower.filename());
+      const std::string leaf = stem + std::string(extension);
       const auto [first, last] = std::equal_range(
           entries->begin(), entries->end(), DirectoryEntry{leaf, EntryKind::kOther},
           [](const DirectoryEntry& a, const DirectoryEntry& b) {
             return FoldedLess(a.name, b.name);
           });
       if (first == last) continue;
-      const std::string name = Utf8FromPath(lower);
+      const std::string name =
+          Utf8FromPath(std::filesystem::path(base).replace_extension(extension));
       const auto exact = std::find_if(first, last, [&](const auto& e) { return e.name == leaf; });
       if (exact != last && exact->kind != EntryKind::kLink && name != unit) {
         found.push_back(name);
         continue;
       }
     }
-    for (const std::string& variant : variants) {
+    for (const std::string& variant : CaseVariants(extension)) {
       const std::string name = Utf8FromPath(std::filesystem::path(base).replace_extension(variant));
       if (name == unit) continue;
       if (env.Stat(name, Links::kFollow)) {
