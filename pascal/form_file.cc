@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 
+#include "env/path_components.h"
 #include "env/utf8_path.h"
 #include "pascal/ascii_text.h"
 #include "pascal/pascal_reader.h"
@@ -156,11 +158,19 @@ std::optional<std::string> BinaryFormClass(std::string_view data) {
 std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
                                        const std::vector<DirectoryEntry>* entries) {
   std::vector<std::string> found;
-  const std::filesystem::path base = PathFromUtf8(unit);
+  std::optional<std::filesystem::path> parsed;  // the unit's name as a path, once asked for
+  const auto base = [&]() -> const std::filesystem::path& {
+    if (!parsed) parsed = PathFromUtf8(unit);
+    return *parsed;
+  };
   // The unit's name in its folder without its extension, as replace_extension
-  // leaves it.
-  const std::string stem =
-      entries ? Utf8FromPath(std::filesystem::path(base).replace_extension().filename()) : "";
+  // leaves it: up to its last dot, unless that is its first character or it
+  // is "..".
+  const std::string_view leaf_of_unit = std::string_view(unit).substr(LastComponentStart(unit));
+  const size_t dot = leaf_of_unit.rfind('.');
+  const std::string stem(dot == std::string_view::npos || dot == 0 || leaf_of_unit == ".."
+                             ? leaf_of_unit
+                             : leaf_of_unit.substr(0, dot));
   for (std::string_view extension : kFormExtensions) {
     if (entries != nullptr) {
       // The entries named as the lower-case spelling is, but for case.
@@ -172,7 +182,7 @@ std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
           });
       if (first == last) continue;
       const std::string name =
-          Utf8FromPath(std::filesystem::path(base).replace_extension(extension));
+          Utf8FromPath(std::filesystem::path(base()).replace_extension(extension));
       const auto exact = std::find_if(first, last, [&](const auto& e) { return e.name == leaf; });
       if (exact != last && exact->kind != EntryKind::kLink && name != unit) {
         found.push_back(name);
@@ -180,7 +190,8 @@ std::vector<std::string> FindFormFiles(Env& env, const std::string& unit,
       }
     }
     for (const std::string& variant : CaseVariants(extension)) {
-      const std::string name = Utf8FromPath(std::filesystem::path(base).replace_extension(variant));
+      const std::string name =
+          Utf8FromPath(std::filesystem::path(base()).replace_extension(variant));
       if (name == unit) continue;
       if (env.Stat(name, Links::kFollow)) {
         found.push_back(name);
