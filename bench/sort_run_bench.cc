@@ -12,7 +12,7 @@
 //       the difference from the cold figure is what fresh pages cost. Run it
 //       with --keep-freed-memory=1.
 //   Gate/plain|large/ascii|accented|natural  the run in memory on units of
-//       30 to 1,000,000 component lines, the large-unit machinery forced
+//       8 to 1,000,000 component lines, the large-unit machinery forced
 //       off (plain) or on (large), on ASCII lines, with 20% accented, or in
 //       natural order (ICU): where the two cross places kLargeUnitLines.
 #include <benchmark/benchmark.h>
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
       const std::string title = std::string("Gate/") + name + "/" + kind;
       auto* mark = benchmark::RegisterBenchmark(title.c_str(), Gate, path, accented, natural);
       for (int lines :
-           {30, 60, 100, 200, 300, 1'000, 10'000, 50'000, 100'000, 300'000, 1'000'000}) {
+           {8, 16, 32, 64, 100, 200, 300, 1'000, 10'000, 50'000, 100'000, 300'000, 1'000'000}) {
         if (lines <= largest) mark->Arg(lines);
       }
       mark->MinTime(0.2)->UseRealTime()->Unit(benchmark::kMillisecond);
