@@ -61,6 +61,7 @@ TEST(ParallelTest, AThrowIsPassedOnOnceEveryCallHasEnded) {
   std::atomic<int> running{0};
   std::atomic<int> most{0};
   std::atomic<int> ran{0};
+  std::atomic<bool> thrown{false};
   const std::size_t count = 10000;
   try {
     RunEach(count, [&](std::size_t k) {
@@ -68,9 +69,13 @@ TEST(ParallelTest, AThrowIsPassedOnOnceEveryCallHasEnded) {
       ++ran;
       if (k == 3) {
         --running;
+        thrown = true;
         throw std::runtime_error("piece 3");
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      // A call begun while the throw is on its way waits long, so that the
+      // rest cannot all begin before it is seen, however slowly it unwinds.
+      std::this_thread::sleep_for(thrown ? std::chrono::microseconds(10000)
+                                         : std::chrono::microseconds(50));
       most = std::max(most.load(), running.load());
       --running;
     });
