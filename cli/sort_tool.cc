@@ -599,18 +599,23 @@ class SortTool {
     });
   }
 
-  // Prints what the units PassTurns passed found, once each is done.
+  // Prints what the units PassTurns passed found, once each is done. An
+  // interruption held back while they were written comes once they are
+  // named, so that every unit written is.
   void FinishRunning() {
     if (writer_.joinable()) {
       writer_.join();
-      writing_.reset();
-      if (writer_failure_) std::rethrow_exception(std::exchange(writer_failure_, nullptr));
+      if (writer_failure_) {
+        writing_.reset();
+        std::rethrow_exception(std::exchange(writer_failure_, nullptr));
+      }
     }
     for (; passed_ > 0; --passed_) {
       if (ahead_) ahead_->WaitFor(turns_.front().ticket);
       PrintTurns(turns_, 1);
       turns_.pop_front();
     }
+    writing_.reset();
   }
 
   // Runs the units waiting for their turn and prints what each found.
@@ -638,11 +643,14 @@ class SortTool {
     if (Writes()) {
       std::vector<Turn*> batch;
       for (Turn& turn : turns_) batch.push_back(&turn);
+      // An interruption while they are written comes once they are named.
+      const WritingThreads writing;
       LookAndWrite(batch);
+      PrintTurns(turns_);
     } else {
       RunTurns(turns_);
+      PrintTurns(turns_);
     }
-    PrintTurns(turns_);
     turns_.clear();
   }
 

@@ -1,6 +1,6 @@
 // Runs cut short from outside: SIGINT, SIGTERM, SIGHUP and others while
-// quorvel-sort writes a large unit, and a file-size limit smaller than the
-// unit. Neither may leave a temporary file, a torn unit or a torn backup.
+// quorvel-sort writes a large unit or a tree's units, and a file-size limit
+// smaller than the unit. Neither may leave a temporary file, a torn unit or a torn backup.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "env/atomic_file.h"
 #include "sort/sort_form_unit.h"
@@ -81,10 +83,10 @@ std::vector<std::string> TempFiles(const std::filesystem::path& dir) {
   return names;
 }
 
-// Starts quorvel-sort on `unit` as the window sorts it (a backup, then the
-// unit), with the interruptions at their defaults, as from an interactive
-// shell, and its output discarded.
-pid_t StartQuorvelSort(const std::string& unit) {
+// Starts quorvel-sort with `args`, with the interruptions at their defaults,
+// as from an interactive shell, its output written to the file `out` and
+// its errors discarded.
+pid_t StartQuorvelSort(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
   pid_t pid = ::fork();
   if (pid == 0) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) {
@@ -96,9 +98,14 @@ pid_t StartQuorvelSort(const std::string& unit) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = ::open("/dev/null", O_RDWR);
-    for (int fd : {0, 1, 2}) ::dup2(null, fd);
-    ::execl(QUORVEL_SORT_PATH, "quorvel-sort", "--like-window", unit.c_str(),
-            static_cast<char*>(nullptr));
+    int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(null, 0);
+    ::dup2(output, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv{const_cast<char*>("quorvel-sort")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QUORVEL_SORT_PATH, argv.data());
     ::_exit(127);
   }
   return pid;
@@ -127,7 +134,7 @@ TEST_P(Interrupted, LeavesTheUnitAndTheBackupWholeAndNothingElse) {
   large.WriteTo(unit);
   testing::WriteBytes(backup, "an earlier backup\r\n");
 
-  pid_t pid = StartQuorvelSort(unit);
+  pid_t pid = StartQuorvelSort({"--like-window", unit});
   ASSERT_GT(pid, 0);
   // Wait for the temporary file of the chosen write, then signal.
   std::string first;
@@ -174,6 +181,85 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                                            SignalCase{"HupDuringUnit", SIGHUP, 2},
                                            SignalCase{"QuitDuringUnit", SIGQUIT, 2},
                                            SignalCase{"AlrmDuringBackup", SIGALRM, 1}),
+                         testing::CaseName());
+
+struct TreeCase {
+  const char* name;
+  int signal;
+  bool backup;
+};
+
+class InterruptedTree : public ::testing::TestWithParam<TreeCase> {};
+
+// A tree's units are written several at once, and named once written: a
+// signal while they are written ends the run once every unit written is
+// named, each whole, with its backup, and no temporary file left.
+TEST_P(InterruptedTree, NamesEveryUnitItWroteAndLeavesNothingElse) {
+  const TreeCase& c = GetParam();
+  constexpr int kFolders = 2000;  // several batches of the walk's units
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "tree");
+  std::vector<std::string> units;
+  for (int k = 0; k < kFolders; ++k) {
+    const std::string folder = "tree/d" + std::to_string(10000 + k);
+    std::filesystem::create_directory(dir.path() / folder);
+    units.push_back(folder + "/Unit1.pas");
+    testing::WriteBytes(dir.File(units.back()), testing::kTypicalUnit);
+  }
+  std::vector<std::string> args{"--no-summary", dir.File("tree")};
+  if (c.backup) args.insert(args.begin(), "--backup");
+  const pid_t pid = StartQuorvelSort(args, dir.File("out.txt"));
+  ASSERT_GT(pid, 0);
+  // Signal once a unit of the first batch is written.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (bool written = false; !written;) {
+    for (int k = 0; k < 256 && !written; ++k) {
+      written = testing::ReadBytes(dir.File(units[k])) == testing::kTypicalUnitSorted;
+    }
+    if (!written && (HasEnded(pid) || std::chrono::steady_clock::now() > deadline)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      FAIL() << "no unit written before the run ended";
+    }
+  }
+  ASSERT_EQ(::kill(pid, c.signal), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+      << "status " << status << ": not ended by the signal";
+
+  std::string named;
+  int sorted = 0;
+  for (const std::string& unit : units) {
+    const std::string bytes = testing::ReadBytes(dir.File(unit));
+    const bool is_sorted = bytes == testing::kTypicalUnitSorted;
+    ASSERT_TRUE(is_sorted || bytes == testing::kTypicalUnit) << unit << " is torn";
+    const std::filesystem::path folder = (dir.path() / unit).parent_path();
+    std::vector<std::string> want{"Unit1.pas"};
+    if (is_sorted) {
+      named += dir.File(unit) + ": sorted\n";
+      ++sorted;
+      if (c.backup) want.insert(want.begin(), "Unit1.BAK");
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, want) << folder;
+    if (is_sorted && c.backup) {
+      EXPECT_EQ(testing::ReadBytes(dir.File(unit).substr(0, dir.File(unit).size() - 4) + ".BAK"),
+                testing::kTypicalUnit);
+    }
+  }
+  EXPECT_GT(sorted, 0);
+  EXPECT_LT(sorted, kFolders) << "the run ended before the signal";
+  EXPECT_EQ(testing::ReadBytes(dir.File("out.txt")), named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTree,
+                         ::testing::Values(TreeCase{"Term", SIGTERM, false},
+                                           TreeCase{"IntWithBackups", SIGINT, true}),
                          testing::CaseName());
 
 TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsReportedAndLeavesNothing) {
