@@ -101,7 +101,8 @@ std::string CannotReadDirectory(std::string_view name, std::string_view reason) 
 }
 
 std::string NoUnitInDirectory(std::string_view name) {
-  return "No .pas, .pp or .dpr unit in directory " + std::string(name);
+  // The name leads, so that "." is not read as ".." before the full stop.
+  return "Directory " + std::string(name) + " holds no .pas, .pp or .dpr unit";
 }
 
 Error BackupHoldsAnother(std::string_view unit, std::string_view backup, std::string_view earlier) {

@@ -114,21 +114,24 @@ TEST_F(QuorvelSortTest, AFolderWithoutUnitsIsWarnedOf) {
   std::filesystem::create_directories(dir_.File("Docs"));
   WriteBytes(dir_.File("Docs/notes.txt"), "notes");
   WriteBytes(dir_.File("Docs/Unit1.pas"), kTypicalUnitSorted);
-  const std::string warning = "quorvel-sort: warning: No .pas, .pp or .dpr unit in directory ";
+  const auto warning = [](const std::string& folder) {
+    return "quorvel-sort: warning: Directory " + folder + " holds no .pas, .pp or .dpr unit.\n";
+  };
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out, err;
   };
   for (const Case& c : {
-           Case{{"--check", "Empty"}, 0, "", warning + "Empty.\n"},
-           Case{{"Empty"}, 0, "", warning + "Empty.\n"},
-           Case{{"--diff", "--exclude=Unit1.pas", "Docs"}, 0, "", warning + "Docs.\n"},
+           Case{{"--check", "Empty"}, 0, "", warning("Empty")},
+           Case{{"Empty"}, 0, "", warning("Empty")},
+           Case{{"Empty/."}, 0, "", warning("Empty/.")},
+           Case{{"--diff", "--exclude=Unit1.pas", "Docs"}, 0, "", warning("Docs")},
            Case{{"--check", "-q", "Empty"}, 0, "", ""},
            Case{{"--check", "--format=gcc", "Empty", "Unsorted.pas"},
                 1,
                 "Unsorted.pas:7: error: not in order\n",
-                warning + "Empty.\n"},
+                warning("Empty")},
            Case{{"--check", "Docs"}, 0, "", ""},
        }) {
     ProgramResult r = SortHere(c.args);
