@@ -45,7 +45,15 @@ bool IsValidUtf8(std::string_view text) {
   const size_t n = text.size();
   size_t p = 0;
   while (p < n) {
-    // ASCII, most of any text, eight bytes at a time.
+    // ASCII, most of any text, thirty-two bytes at a time, then eight.
+    if (n - p >= 32) {
+      std::uint64_t words[4];
+      std::memcpy(words, s + p, 32);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
+        p += 32;
+        continue;
+      }
+    }
     if (n - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, s + p, 8);
