@@ -49,8 +49,7 @@ bool StartsClassSection(std::string_view line) {
   while (start < line.size() && IsBlank(line[start])) ++start;
   std::string_view rest = line.substr(start);
   if (rest.starts_with("{$") || rest.starts_with("[")) return true;
-  size_t length = 0;
-  while (length < rest.size() && IsPascalNameChar(rest[length])) ++length;
+  const size_t length = pascal_detail::NameRunEnd(rest.data(), 0, rest.size());
   if (length < kShortestSectionWord || length > kLongestSectionWord) return false;
   std::string_view word = rest.substr(0, length);
   return std::any_of(kSectionWords.begin(), kSectionWords.end(),

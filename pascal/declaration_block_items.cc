@@ -124,10 +124,16 @@ bool PlainField(std::string_view line) {
   auto skip_blanks = [&] {
     while (p < end && kPlain[*p] == kBlank) ++p;
   };
+  // Past the name at p: kPlain's names are the reader's.
+  auto skip_name = [&] {
+    const char* const data = reinterpret_cast<const char*>(line.data());
+    const size_t at = static_cast<size_t>(reinterpret_cast<const char*>(p) - data);
+    p += pascal_detail::NameRunEnd(data, at, line.size()) - at;
+  };
   for (;;) {
     skip_blanks();
     if (p == end || kPlain[*p] != kName) return false;
-    while (p < end && kPlain[*p] == kName) ++p;
+    skip_name();
     skip_blanks();
     if (p == end) return false;
     if (*p == ':') break;
@@ -142,7 +148,7 @@ bool PlainField(std::string_view line) {
     if (kind == kOther) return false;
     if (kind == kName) {
       const auto* word = p;
-      while (p < end && kPlain[*p] == kName) ++p;
+      skip_name();
       if (p - word == 6 &&
           EqualsLower(std::string_view(reinterpret_cast<const char*>(word), 6), "record")) {
         return false;
