@@ -516,10 +516,4 @@ Env* Env::Default() {
   return env;
 }
 
-Status NewWalkedUnitEnv(const std::string&, const std::string&, const std::string&,
-                        std::unique_ptr<Env>* env) {
-  env->reset();
-  return {};
-}
-
 }  // namespace quorvel
