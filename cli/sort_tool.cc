@@ -609,6 +609,8 @@ class SortTool {
         writing_.reset();
         std::rethrow_exception(std::exchange(writer_failure_, nullptr));
       }
+      // Their names go out as without it: a broken pipe ends the process.
+      writing_->LetBrokenPipesThrough();
     }
     for (; passed_ > 0; --passed_) {
       if (ahead_) ahead_->WaitFor(turns_.front().ticket);
@@ -644,8 +646,9 @@ class SortTool {
       std::vector<Turn*> batch;
       for (Turn& turn : turns_) batch.push_back(&turn);
       // An interruption while they are written comes once they are named.
-      const WritingThreads writing;
+      WritingThreads writing;
       LookAndWrite(batch);
+      writing.LetBrokenPipesThrough();
       PrintTurns(turns_);
     } else {
       RunTurns(turns_);

@@ -397,6 +397,14 @@ WritingThreads::WritingThreads() : saved_(std::make_unique<Saved>()) {
   Hold();
 }
 
+void WritingThreads::LetBrokenPipesThrough() {
+  if (sigismember(&saved_->mask, SIGPIPE) == 1) return;  // blocked before
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+}
+
 WritingThreads::~WritingThreads() {
   // An interruption held back meanwhile comes now, to the handler, which
   // ends the process as the signal (or a fault passed on as SIGTERM) would.

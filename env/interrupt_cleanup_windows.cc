@@ -55,5 +55,6 @@ InterruptsBlocked::~InterruptsBlocked() = default;
 struct WritingThreads::Saved {};
 WritingThreads::WritingThreads() = default;
 WritingThreads::~WritingThreads() = default;
+void WritingThreads::LetBrokenPipesThrough() {}
 
 }  // namespace quorvel

@@ -24,6 +24,11 @@ class WritingThreads {
   WritingThreads(const WritingThreads&) = delete;
   WritingThreads& operator=(const WritingThreads&) = delete;
 
+  // Once the writing runs are over: a broken pipe of the calling thread's
+  // own output (SIGPIPE) ends the process at once again, as it does without
+  // this, while the other interruptions still wait until this goes.
+  void LetBrokenPipesThrough();
+
  private:
   struct Saved;  // what the platform restores
   std::unique_ptr<Saved> saved_;

@@ -1,6 +1,9 @@
 // quorvel-sort run as a user runs it: outputs, exit statuses and files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -883,6 +886,43 @@ TEST_F(QuorvelSortTest, AWalksBackupsAreCheckedInTheWalksOrder) {
   EXPECT_EQ(ReadBytes(dir_.File("tree/a/U.pas")), kTypicalUnit);
   EXPECT_EQ(ReadBytes(dir_.File("tree/b/V.pas")), kTypicalUnit);
   EXPECT_EQ(ReadBytes(dir_.File("tree/a/U.BAK")), kTypicalUnit);
+}
+
+// A walk's units said into a pipe that no one reads: they are written, and
+// the name of the first ends the process by SIGPIPE, with nothing said of
+// it, as a unit's report does with no walk.
+TEST_F(QuorvelSortTest, ABrokenPipeEndsAWalksSortAtItsFirstName) {
+  const std::vector<std::string> units = {"tree/a/A.pas", "tree/b/B.pas", "tree/c/C.pas"};
+  for (const std::string& unit : units) {
+    std::filesystem::create_directories(std::filesystem::path(dir_.File(unit)).parent_path());
+    WriteBytes(dir_.File(unit), kTypicalUnit);
+  }
+  const std::string program = testing::ProgramUnderTest(QUORVEL_SORT_PATH);
+  const std::string err = dir_.File("err.txt");
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ::close(out[0]);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::chdir(dir_.path().c_str()) != 0 || err_fd < 0 || ::dup2(out[1], 1) < 0 ||
+        ::dup2(err_fd, 2) < 0) {
+      ::_exit(99);
+    }
+    ::execl(program.c_str(), program.c_str(), "-v", "tree", static_cast<char*>(nullptr));
+    ::_exit(98);
+  }
+  ::close(out[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(ReadBytes(err), "");
+  for (const std::string& unit : units) EXPECT_EQ(ReadBytes(dir_.File(unit)), kTypicalUnitSorted);
 }
 
 // More units than are taken at once: each batch runs while the walk goes
