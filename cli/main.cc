@@ -32,6 +32,10 @@ int PrintOut(const std::string& text) {
 int main(int argc, char** argv) {
   // First: a closed standard stream would be the number of a file opened later.
   quorvel::OpenClosedStandardStreams();
+  // Then, before any thread starts: a walk holds open as many as 64 folders
+  // listed ahead and the files of each unit on the pool, well over the 64
+  // numbers a table starts with; growing it later would stall every thread.
+  quorvel::ReserveDescriptors(1024);
   using quorvel::CommandLine;
   std::vector<std::string> args = quorvel::Utf8Arguments(argc, argv);
   quorvel::UseUtf8StandardStreams();

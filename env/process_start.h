@@ -10,6 +10,14 @@ namespace quorvel {
 // status 2 when /dev/null cannot be opened. Nothing on Windows.
 void OpenClosedStandardStreams();
 
+// Grows this process's table of descriptors to hold numbers up to `count`
+// - 1 (no more than its limit on open files allows), and opens nothing. Call
+// it before any thread starts: Linux grows the table as higher numbers are
+// opened, and once threads share it, each growth makes every thread that
+// opens a file wait for all CPUs to pass a quiescent state, tens of
+// milliseconds on a busy machine. Nothing on Windows.
+void ReserveDescriptors(int count);
+
 // The window's start, before its toolkit starts a thread:
 // OpenClosedStandardStreams, then the interruptions blocked on every thread
 // and taken on one of their own, which lets a replace under way finish

@@ -2,6 +2,7 @@
 #include "env/process_start.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,18 @@ void OpenClosedStandardStreams() {
     const int opened = ::open("/dev/null", O_RDWR);
     if (opened != fd) ::_exit(2);
   }
+}
+
+void ReserveDescriptors(int count) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < static_cast<rlim_t>(count)) {
+    count = static_cast<int>(limit.rlim_cur);
+  }
+  // A copy of standard input at the highest number grows the table; closing
+  // it leaves the table as grown.
+  const int high = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, count - 1);
+  if (high != -1) ::close(high);
 }
 
 void StartWindowProcess() {

@@ -6,6 +6,8 @@ namespace quorvel {
 
 void OpenClosedStandardStreams() {}
 
+void ReserveDescriptors(int) {}
+
 void StartWindowProcess() { OpenClosedStandardStreams(); }
 
 }  // namespace quorvel

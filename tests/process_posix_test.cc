@@ -1,7 +1,8 @@
 // What each process guards itself against: a signal while a file takes the
 // unit's place (with the interruptions taken as the window takes them, and
 // as quorvel-sort does), a signal while a unit deeper than PATH_MAX is
-// written, standard streams closed at start, and ICU that cannot be loaded.
+// written, standard streams closed at start, the table of descriptors grown
+// before threads share it, and ICU that cannot be loaded.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -15,8 +16,10 @@
 #include <atomic>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "env/atomic_file.h"
 #include "env/env.h"
 #include "env/interrupt_cleanup_posix.h"
+#include "env/process_start.h"
 #include "env/writing_threads.h"
 #include "sort/sort_form_unit.h"
 #include "tests/support/case_name.h"
@@ -286,6 +290,62 @@ INSTANTIATE_TEST_SUITE_P(Redirections, ClosedStreams,
                          ::testing::Values(ClosedCase{"Error", "2>&-"},
                                            ClosedCase{"OutputAndError", ">&- 2>&-"},
                                            ClosedCase{"All", "<&- >&- 2>&-"}),
+                         testing::CaseName());
+
+// The size of this process's table of descriptors (Linux's FDSize).
+int DescriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("FDSize:")) return std::stoi(line.substr(7));
+  }
+  return -1;
+}
+
+// The number the next descriptor opened takes.
+int NextDescriptor() {
+  const int fd = ::dup(STDIN_FILENO);
+  ::close(fd);
+  return fd;
+}
+
+struct ReserveCase {
+  const char* name;
+  rlim_t open_files;  // the soft limit on open files
+  int grown_to;       // the table's least size after ReserveDescriptors(1024)
+};
+
+class ReserveDescriptorsTest : public ::testing::TestWithParam<ReserveCase> {};
+
+// In a child, whose table starts small, as a fresh process's does: the
+// table grows to what is asked, or to the limit on open files, and no
+// descriptor is left open.
+TEST_P(ReserveDescriptorsTest, GrowsTheTableAndOpensNothing) {
+  const ReserveCase& c = GetParam();
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < c.open_files) {
+    GTEST_SKIP() << "SKIPPED LOUDLY: the hard limit on open files is " << limit.rlim_max;
+  }
+  testing::ChildResult child = testing::RunInChild({}, [&] {
+    rlimit lowered = limit;
+    lowered.rlim_cur = c.open_files;
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("setrlimit failed");
+    const int before = DescriptorTableSize();
+    const int next = NextDescriptor();
+    ReserveDescriptors(1024);
+    std::ostringstream report;
+    report << (before < c.grown_to ? "small" : "already grown") << ", "
+           << (DescriptorTableSize() >= c.grown_to ? "grown" : "not grown") << ", "
+           << (NextDescriptor() == next ? "nothing open" : "a descriptor left open");
+    return report.str();
+  });
+  EXPECT_EQ(child.exit_status, 0);
+  EXPECT_EQ(child.report, "small, grown, nothing open");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ReserveDescriptorsTest,
+                         ::testing::Values(ReserveCase{"Room", 4096, 1024},
+                                           ReserveCase{"LimitBelow", 200, 200}),
                          testing::CaseName());
 
 // A unit beyond ASCII and Latin-1 letters (L with stroke), which needs ICU
