@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -316,7 +317,7 @@ struct ReserveCase {
 
 class ReserveDescriptorsTest : public ::testing::TestWithParam<ReserveCase> {};
 
-// In a child, whose table starts small, as a fresh process's does: the
+// In a child with a small table, as a fresh process has: the
 // table grows to what is asked, or to the limit on open files, and no
 // descriptor is left open.
 TEST_P(ReserveDescriptorsTest, GrowsTheTableAndOpensNothing) {
@@ -330,13 +331,25 @@ TEST_P(ReserveDescriptorsTest, GrowsTheTableAndOpensNothing) {
     rlimit lowered = limit;
     lowered.rlim_cur = c.open_files;
     if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("setrlimit failed");
-    const int before = DescriptorTableSize();
-    const int next = NextDescriptor();
-    ReserveDescriptors(1024);
+    // A fork copies only the table's part that holds open descriptors: with
+    // those inherited at high numbers closed, its child's table is small.
+    if (::close_range(64, ~0U, 0) != 0) return std::string("close_range failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int before = DescriptorTableSize();
+      const int next = NextDescriptor();
+      ReserveDescriptors(1024);
+      ::_exit((before < c.grown_to ? 1 : 0) | (DescriptorTableSize() >= c.grown_to ? 2 : 0) |
+              (NextDescriptor() == next ? 4 : 0));
+    }
+    int status = 0;
+    if (pid == -1 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+      return std::string("no grandchild");
+    }
+    const int seen = WEXITSTATUS(status);
     std::ostringstream report;
-    report << (before < c.grown_to ? "small" : "already grown") << ", "
-           << (DescriptorTableSize() >= c.grown_to ? "grown" : "not grown") << ", "
-           << (NextDescriptor() == next ? "nothing open" : "a descriptor left open");
+    report << (seen & 1 ? "small" : "already grown") << ", " << (seen & 2 ? "grown" : "not grown")
+           << ", " << (seen & 4 ? "nothing open" : "a descriptor left open");
     return report.str();
   });
   EXPECT_EQ(child.exit_status, 0);
