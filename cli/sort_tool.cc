@@ -36,6 +36,7 @@
 #include "env/parallel.h"
 #include "env/path_components.h"
 #include "env/read_buffer.h"
+#include "env/sink_file.h"
 #include "env/utf8_path.h"
 #include "env/writing_threads.h"
 #include "pascal/ascii_text.h"
@@ -74,24 +75,6 @@ bool ReadAll(int fd, std::string* contents) {
     }
   }
 }
-
-// A file that writes what is appended to it to a stream, whose state then
-// tells whether it could.
-class StreamFile final : public WritableFile {
- public:
-  explicit StreamFile(std::ostream& out) : out_(out) {}
-  Status Append(std::string_view data) override {
-    out_.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return {};
-  }
-  Status Sync() override { return {}; }
-  Status Close() override { return {}; }
-  Status SetMode(unsigned) override { return {}; }
-  Status SetOwner(const FileOwner&) override { return {}; }
-
- private:
-  std::ostream& out_;
-};
 
 // The message for what stopped a unit's run: its text, and the system's
 // reason where there is one.
@@ -296,7 +279,9 @@ class UnitWork {
     if (!ReadAll(in, &contents)) throw CannotReadStandardInput(errno);
     SortRun run(std::move(contents), name, options);
     if (tool_.check || tool_.diff) return CheckOrDiff(run, name, out);
-    StreamFile file(out);
+    SinkFile file([&out](std::string_view bytes) {
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
     (void)run.WriteNewText(file);
     if (!run.HasBlock()) return Outcome::kNoBlock;
     if (run.ChangesOrder()) return Outcome::kChanged;

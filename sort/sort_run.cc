@@ -9,6 +9,7 @@
 #include "env/error.h"
 #include "env/later.h"
 #include "env/path_components.h"
+#include "env/sink_file.h"
 #include "order/block_sort.h"
 #include "order/icu_ascii_collation.h"
 #include "order/icu_collation.h"
@@ -25,23 +26,6 @@ namespace {
 // Units of this many bytes or more that hold text beyond ASCII open ICU
 // while their block is found (see SortRun::Locate).
 constexpr size_t kOpenIcuAheadBytes = size_t{1} << 20;
-
-// A file that appends what is written to it to a string.
-class StringFile final : public WritableFile {
- public:
-  explicit StringFile(std::string* text) : text_(text) {}
-  Status Append(std::string_view data) override {
-    text_->append(data);
-    return {};
-  }
-  Status Sync() override { return {}; }
-  Status Close() override { return {}; }
-  Status SetMode(unsigned) override { return {}; }
-  Status SetOwner(const FileOwner&) override { return {}; }
-
- private:
-  std::string* text_;
-};
 
 }  // namespace
 
@@ -148,7 +132,7 @@ std::string SortRun::NewText() const {
     if (!order_) return std::string(Source());
     std::string text;
     text.reserve(Source().size() + 2 * unit_.lines().size());
-    StringFile file(&text);
+    SinkFile file([&text](std::string_view bytes) { text.append(bytes); });
     (void)SortedWriter(unit_, *order_, Ends())(file);
     return text;
   } catch (const std::bad_alloc&) {
