@@ -489,7 +489,8 @@ class SortTool {
     if (!tool_.excludes.empty()) {
       const std::string leaf = name();
       const std::string printed = WithoutDotSlash(path);
-      for (const std::string& glob : tool_.excludes) {
+      for (const std::string& written : tool_.excludes) {
+        const std::string glob = ExcludeGlob(written);
         if (GlobMatches(glob, leaf) || GlobMatches(glob, below) || GlobMatches(glob, printed)) {
           return true;
         }
@@ -509,7 +510,8 @@ class SortTool {
         GenericUtf8FromPath(PathFromUtf8(projects_.RealName(path))
                                 .lexically_normal()
                                 .lexically_relative(PathFromUtf8(project.folder)));
-    return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& glob) {
+    return std::any_of(project.excludes.begin(), project.excludes.end(), [&](const auto& written) {
+      const std::string glob = ExcludeGlob(written);
       return GlobMatches(glob, name()) || GlobMatches(glob, relative);
     });
   }

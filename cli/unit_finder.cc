@@ -275,6 +275,20 @@ class Walk {
 
 }  // namespace
 
+std::string ExcludeGlob(std::string_view glob) {
+  const auto separator = [](char c) {
+    return c == '/' || (kNativePathStyle == PathStyle::kWindows && c == '\\');
+  };
+  size_t begin = 0;
+  while (glob.size() > begin + 2 && glob[begin] == '.' && separator(glob[begin + 1])) {
+    begin += 2;
+    while (glob.size() > begin + 1 && separator(glob[begin])) ++begin;
+  }
+  size_t end = glob.size();
+  while (end > begin + 1 && separator(glob[end - 1])) --end;
+  return std::string(glob.substr(begin, end - begin));
+}
+
 bool HasUnitExtension(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "env/env.h"
@@ -19,6 +20,11 @@ bool HasUnitExtension(const std::string& name);
 // flags (a "*" also matches a "/"); on Windows PathMatchSpecW, with "/" and
 // "\" alike.
 bool GlobMatches(const std::string& glob, const std::string& text);
+
+// `glob` of --exclude or a project file as a walk matches it: without the
+// leading "./" and trailing "/" (on Windows ".\\" and "\\" too) that name
+// the same folder, as a shell's completion writes it.
+std::string ExcludeGlob(std::string_view glob);
 
 // A unit a walk found: its name as printed (the directory walked joined with
 // the names below it), and its path from the directory walked.

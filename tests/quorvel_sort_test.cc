@@ -1332,6 +1332,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "./A.pas:7: not in order\n./lib/ThirdParty/L.pas:7: not in order\n"
                     "./src/B.pas:7: not in order\n./src/gen/G.pas:7: not in order\n"},
+        ExcludeCase{"AsAShellCompletesIt",
+                    {"--exclude", "./src/ThirdParty/", "--exclude", "gen/", "."},
+                    "",
+                    "./A.pas:7: not in order\n./lib/ThirdParty/L.pas:7: not in order\n"
+                    "./src/B.pas:7: not in order\n"},
         ExcludeCase{"ByPathFromDotSlashSrc",
                     {"--exclude", "gen", "--exclude", "gen/*", "./src"},
                     "",
@@ -1353,6 +1358,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "exclude = [\"src/ThirdParty\", \"G.pas\"]\n",
                     "./A.pas:7: not in order\n./lib/ThirdParty/L.pas:7: not in order\n"
                     "./src/B.pas:7: not in order\n"},
+        ExcludeCase{"ProjectFileAsAShellCompletesIt",
+                    {"."},
+                    "exclude = [\"./src/ThirdParty/\", \"lib//\"]\n",
+                    "./A.pas:7: not in order\n./src/B.pas:7: not in order\n"
+                    "./src/gen/G.pas:7: not in order\n"},
         ExcludeCase{"ProjectFileFromBelow",
                     {"src"},
                     "exclude = \"src/ThirdParty\"\n",
