@@ -93,7 +93,7 @@ int CompareAscii(std::string_view a, std::string_view b) {
   return CompareFolded(a, b);
 }
 
-AsciiPrefix PrefixOf(std::string_view line) {
+KeyPrefix PrefixOf(std::string_view line) {
   // Most lines weigh each of their first bytes: those are packed at once.
   if (line.size() >= kAsciiPrefixWeights) {
     std::uint64_t high = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "order/key_prefix.h"
+
 namespace quorvel {
 
 // The comparison of lines, for lines of ASCII bytes (0x00-0x7F) only, without
@@ -24,14 +26,9 @@ int CompareAscii(std::string_view a, std::string_view b);
 // of line, most significant first, zero-padded. If PrefixOf(a) < PrefixOf(b)
 // then CompareAscii(a, b) < 0.
 inline constexpr int kAsciiPrefixWeights = 12;
-struct AsciiPrefix {
-  std::uint64_t high;
-  std::uint32_t low;
-  auto operator<=>(const AsciiPrefix&) const = default;
-};
 
 // Gathers up to kAsciiPrefixWeights primary weights, most significant first,
-// into an AsciiPrefix, left-aligned so that a shorter run of weights sorts first.
+// into a KeyPrefix, left-aligned so that a shorter run of weights sorts first.
 class AsciiPrefixPacker {
  public:
   // True while another weight fits.
@@ -42,7 +39,7 @@ class AsciiPrefixPacker {
     slot = (slot << 8) | w;
     ++taken_;
   }
-  AsciiPrefix Prefix() const {
+  KeyPrefix Prefix() const {
     std::uint64_t high = packed_[0];
     std::uint64_t low = packed_[1];
     if (taken_ > 0 && taken_ < 8) {
@@ -57,6 +54,6 @@ class AsciiPrefixPacker {
   std::uint64_t packed_[2] = {0, 0};
   int taken_ = 0;
 };
-AsciiPrefix PrefixOf(std::string_view line);
+KeyPrefix PrefixOf(std::string_view line);
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "order/icu_rules.h"
+#include "order/key_prefix.h"
 #include "pascal/text_encoding.h"
 
 struct UCollator;
@@ -28,15 +29,10 @@ class LineTooLongToCollate : public std::length_error {
   using std::length_error::length_error;
 };
 
-// kKeyPrefixBytes bytes of a line's collation key, packed most significant
-// first and zero-padded past the key's end. If the bytes after the same
-// number of bytes of a and b compare a < b, then a sorts before b.
+// The bytes of a line's collation key that PrefixOf packs into a KeyPrefix,
+// zero-padded past the key's end. If the bytes after the same number of
+// bytes of a and b compare a < b, then a sorts before b.
 inline constexpr size_t kKeyPrefixBytes = 12;
-struct KeyPrefix {
-  std::uint64_t high;
-  std::uint32_t low;
-  auto operator<=>(const KeyPrefix&) const = default;
-};
 
 // ICU's root collation with the tailoring below, strength secondary,
 // alternate handling non-ignorable:

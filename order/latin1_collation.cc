@@ -206,7 +206,7 @@ int CompareLevel(const std::vector<Element>& a, const std::vector<Element>& b,
 
 }  // namespace
 
-AsciiPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t skip) {
+KeyPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t skip) {
   if (line.size() > kMaxCollatedLine) throw LineTooLongToCollate("line too long to collate");
   const Table& t = Weights();
   AsciiPrefixPacker packer;

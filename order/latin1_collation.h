@@ -25,6 +25,6 @@ int CompareLatin1(std::string_view a, std::string_view b, TextEncoding encoding)
 // kAsciiPrefixWeights packed as PrefixOf packs them: if the prefix of a is
 // below b's (with the same skip), then CompareLatin1(a, b) < 0. Throws as
 // CompareLatin1 does.
-AsciiPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t skip = 0);
+KeyPrefix Latin1PrefixOf(std::string_view line, TextEncoding encoding, size_t skip = 0);
 
 }  // namespace quorvel

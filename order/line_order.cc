@@ -48,10 +48,7 @@ struct PrefixItem {
 static_assert(sizeof(PrefixItem) == 16);
 
 // A line's 96-bit prefix as one number, ordered as the prefixes are.
-template <typename Prefix>
-Uint128 Packed(Prefix prefix) {
-  return (Uint128{prefix.high} << 32) | prefix.low;
-}
+Uint128 Packed(KeyPrefix prefix) { return (Uint128{prefix.high} << 32) | prefix.low; }
 
 // What every line of a block shares: its leading bytes, and whether all of
 // them are ASCII.

@@ -125,14 +125,14 @@ TEST(Latin1CollationTest, OrdersRandomLinesAsIcu) {
       // A lower prefix means a lower line; where the first prefixes tie,
       // so does a lower second one.
       const int order = Sign(CompareLatin1(ea, eb, encoding));
-      const AsciiPrefix first_a = Latin1PrefixOf(ea, encoding),
-                        first_b = Latin1PrefixOf(eb, encoding);
+      const KeyPrefix first_a = Latin1PrefixOf(ea, encoding),
+                      first_b = Latin1PrefixOf(eb, encoding);
       if (first_a != first_b) {
         ASSERT_EQ(order, first_a < first_b ? -1 : 1)
             << ::testing::PrintToString(ea) << " vs " << ::testing::PrintToString(eb);
       } else {
-        const AsciiPrefix second_a = Latin1PrefixOf(ea, encoding, kAsciiPrefixWeights);
-        const AsciiPrefix second_b = Latin1PrefixOf(eb, encoding, kAsciiPrefixWeights);
+        const KeyPrefix second_a = Latin1PrefixOf(ea, encoding, kAsciiPrefixWeights);
+        const KeyPrefix second_b = Latin1PrefixOf(eb, encoding, kAsciiPrefixWeights);
         if (second_a != second_b) {
           ASSERT_EQ(order, second_a < second_b ? -1 : 1)
               << ::testing::PrintToString(ea) << " vs " << ::testing::PrintToString(eb);

@@ -250,7 +250,7 @@ TEST(AsciiCollationTest, PrefixHoldsTheFirstTwelveWeights) {
       if (w != 0 && weights.size() < kAsciiPrefixWeights) weights.push_back(w);
     }
     weights.resize(kAsciiPrefixWeights, 0);
-    AsciiPrefix expected{0, 0};
+    KeyPrefix expected{0, 0};
     for (size_t k = 0; k < 8; ++k) expected.high = (expected.high << 8) | weights[k];
     for (size_t k = 8; k < kAsciiPrefixWeights; ++k)
       expected.low = (expected.low << 8) | weights[k];
